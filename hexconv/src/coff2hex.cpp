@@ -60,9 +60,30 @@ std::vector<RomSection> Coff2Hex::romSections(Coff& coff) {
   return sections;
 }
 
+// The linker's output has no relocation entries left; an object that still
+// has one in a section the hex file would hold is an assembler's output whose
+// sections all sit at their unlinked addresses, with call and jump fields
+// unpatched. The first such section in the object's own order is named.
+const std::string* Coff2Hex::firstRelocatedRomSection(const Coff& coff) {
+  for (const auto& [number, name] : coff.cScnNum) {
+    auto header = coff.cScnHdr.find(name);
+    if (header == coff.cScnHdr.end()) continue;
+    const uint8_t type = Coff::sectionType(header->second);
+    if (type != SECTION_CODE && type != SECTION_ROMDATA) continue;
+    auto relocs = coff.cScnReloc.find(name);
+    if (relocs != coff.cScnReloc.end() && !relocs->second.empty()) return &name;
+  }
+  return nullptr;
+}
+
 Coff2Hex* Coff2Hex::convert(Coff& coff, const std::vector<AddrRange>& ranges) {
   if (coff.cFileHdr.f_opthdr != kOptionalHeaderSize) return nullptr;
   if (!checkProgramWidth(coff, "Coff2Hex::convert()")) return nullptr;
+  if (const std::string* section = firstRelocatedRomSection(coff)) {
+    reportError("Coff2Hex::convert()", "Coff file '", coff.cName,
+                "' has not been linked: section '", *section, "' has relocation entries.");
+    return nullptr;
+  }
   cFileBaseName = FileInfo(coff.cName).baseName();
   cInputName = coff.cName;
   std::vector<RomSection> sections = romSections(coff);

@@ -26,7 +26,8 @@ class Coff2Hex : public Hex {
   // Fills the image from `coff`, taking the bytes of its program-memory
   // sections over (the image is held once); the converter itself, or null
   // when ranges were given and nothing fell inside them (reported), when
-  // the object does not say how wide its program words are, when the width
+  // the object does not say how wide its program words are, when the object still has relocation entries in
+  // such a section (reported: it has not been linked), when the width
   // it states is none or more than 16 bits (reported), or when a section
   // lies beyond the addresses of a hex file (reported).
   Coff2Hex* convert(Coff& coff, const std::vector<AddrRange>& ranges);
@@ -41,6 +42,9 @@ class Coff2Hex : public Hex {
   // The code and romdata sections of `coff` in name order, their bytes
   // moved out of `coff`.
   static std::vector<RomSection> romSections(Coff& coff);
+  // The name of the first code or romdata section, in section-number order,
+  // that still has relocation entries; null when there is none.
+  static const std::string* firstRelocatedRomSection(const Coff& coff);
 
  private:
   void addWholeSection(RomSection& section, uint32_t bytesPerAddress);

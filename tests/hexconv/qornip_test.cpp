@@ -180,9 +180,12 @@ TEST_F(QornipTest, SplitLayoutOnByteMemoryKeepsEveryByteInItsWord) {
 TEST_F(QornipTest, OnlyCodeAndRomdataSectionsAreConverted) {
   qortest::ObjectBuilder builder =
       objectOf("prog.o", kWordMemory, {{".code", STYP_CODE, 0x0, {0xAA, 0xBB}}});
+  // A relocation entry outside program memory is no sign of an unlinked
+  // object for the hex file.
   builder.idata(".idata")
       .at(0x20)
       .bytes({1, 2})
+      .reloc(0, 0, 0, 4)
       .udata(".udata", 4)
       .at(0x30)
       .section(".none", 0)
@@ -437,6 +440,7 @@ struct HexSafetyRoad {
   uint64_t sizeLimit = 0;
   std::string link = {};        // a link made before the run...
   std::string linkTarget = {};  // ...to this file, or to the object when empty
+  std::string example = {};     // an object of the tree taken instead of a built one
 };
 
 std::ostream& operator<<(std::ostream& out, const HexSafetyRoad& road) { return out << road.name; }
@@ -513,15 +517,77 @@ const HexSafetyRoad kHexSafetyRoads[] = {
      staleTemporaries("prog.hex"),
      "Could not write hex file 'prog.hex'.",
      4096},
+    // An assembler's object, not yet linked: its sections all sit at their
+    // unlinked addresses, with call and jump fields unpatched.
+    {"UnlinkedObject",
+     "main.o",
+     {"main.o"},
+     {"main.hex"},
+     "Coff file 'main.o' has not been linked: section 'reset' has relocation entries.",
+     0,
+     "",
+     "",
+     "examples/linker/vesk/main.o"},
+    {"UnlinkedObjectAsInhx8m",
+     "main.o",
+     {"/a", "INHX8M", "main.o"},
+     {},
+     "Coff file 'main.o' has not been linked: section 'reset' has relocation entries.",
+     0,
+     "",
+     "",
+     "examples/linker/zarn/main.o"},
+    {"UnlinkedObjectAsInhx8s",
+     "main.o",
+     {"/a", "INHX8S", "main.o"},
+     {"main.hxl", "main.hxh"},
+     "Coff file 'main.o' has not been linked: section 'reset' has relocation entries.",
+     0,
+     "",
+     "",
+     "examples/linker/mirel/main.o"},
+    {"UnlinkedObjectInRanges",
+     "io.o",
+     {"/r", "0x0-0x7", "io.o"},
+     {"io.hex"},
+     "Coff file 'io.o' has not been linked: section 'io_code' has relocation entries.",
+     0,
+     "",
+     "",
+     "examples/linker/ostra/io.o"},
+    {"RelocatedRomdata",
+     "prog.o",
+     {"prog.o"},
+     {"prog.hex"},
+     "Coff file 'prog.o' has not been linked: section '.table' has relocation entries.",
+     0,
+     "",
+     "",
+     "built with relocations"},
 };
+
+// A code section without relocation entries, then a romdata section and an
+// idata section that have one each: only the romdata one goes into a hex file.
+qortest::ObjectBuilder withRelocations(const std::string& name) {
+  qortest::ObjectBuilder builder = objectOf(name, kWordMemory, {{".code", STYP_CODE, 0, {1, 2}}});
+  builder.section(".init", STYP_IDATA).bytes({3, 4}).reloc(0, 0, 0, 4);
+  builder.section(".table", STYP_ROMDATA).at(8).bytes({5, 6}).reloc(0, 0, 0, 4);
+  return builder;
+}
 
 class HexSafetyTest : public QornipTest, public ::testing::WithParamInterface<HexSafetyRoad> {};
 
 TEST_P(HexSafetyTest, LeavesEveryOldFileWhole) {
   const HexSafetyRoad& road = GetParam();
-  // Some 12 KB of hex text in each layout: far past the size limit.
-  write(objectOf(road.object, kWordMemory, {{".code", STYP_CODE, 0, counting(0, 4000)}}),
-        road.object);
+  if (road.example == "built with relocations") {
+    write(withRelocations(road.object), road.object);
+  } else if (!road.example.empty()) {
+    fs::copy_file(fs::path(QOR_SOURCE_DIR) / road.example, cDir.file(road.object));
+  } else {
+    // Some 12 KB of hex text in each layout: far past the size limit.
+    write(objectOf(road.object, kWordMemory, {{".code", STYP_CODE, 0, counting(0, 4000)}}),
+          road.object);
+  }
   for (const std::string& name : road.oldFiles) qortest::writeFile(cDir.file(name), "old\n");
   if (!road.link.empty())
     fs::create_symlink(road.linkTarget.empty() ? road.object : road.linkTarget,

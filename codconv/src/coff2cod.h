@@ -94,6 +94,9 @@ class Coff2Cod : public Cod {
   std::string cListTime;
   // Files being listed inside the one that createListFile started.
   int cIncludeDepth = 0;
+  // Set by the first source file that failed to read (reported): the
+  // listing stops there and the run fails.
+  bool cSourceUnreadable = false;
   // The symbol table as the scans see it, made once while the listing is
   // written: every source line asks about it.
   std::unique_ptr<ListingScanIndex> cScanIndex;

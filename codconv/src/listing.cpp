@@ -60,12 +60,15 @@ int Coff2Cod::createListFile(const Coff& coff) {
   cListFile.clear();
   std::size_t position = 0;
   writeListHeader(1);
-  while (nextSourceFile(coff, position)) {
+  while (!cSourceUnreadable && nextSourceFile(coff, position)) {
     doNextFile(coff, position);
   }
   cScanIndex.reset();
   cListFile.flush();
   cListBuffer.attach(nullptr);
+  // The read error was reported where it happened; a listing without the
+  // rest of that file would pass for a whole one.
+  if (cSourceUnreadable) return 0;
   if (cListFile.fail()) {
     reportListFileError(listName);
     return 0;
@@ -132,7 +135,7 @@ int Coff2Cod::doNextFile(const Coff& coff, std::size_t& position) {
   // a record can number lost its record.
   bool unrecordedLines = false;
   uint32_t lineNumber = 0;
-  while (readSourceLine(source, cSourceLine)) {
+  while (!cSourceUnreadable && readSourceLine(source, cSourceLine)) {
     lineNumber += 1;
     updateListState(coff, position + 1, lineNumber);
     if (cListing) {
@@ -147,7 +150,14 @@ int Coff2Cod::doNextFile(const Coff& coff, std::size_t& position) {
       cIncludeDepth -= 1;
     }
   }
+  // A failed read ends the lines as the end of the file would: only the
+  // stream's bad state tells the two apart.
+  if (source.bad() && !cSourceUnreadable) {
+    cSourceUnreadable = true;
+    reportError("Coff2Cod::doNextFile()", "Could not read source file '", fileName, "'.");
+  }
   source.close();
+  if (cSourceUnreadable) return 1;
   if (unrecordedLines) {
     reportWarning("Coff2Cod::doNextFile()", "Source file '", fileName, "' has ", lineNumber,
                   " lines; the Cod file records none past line ", kMaxRecordedLine, ".");

@@ -253,6 +253,14 @@ const CodSafetyRoad kCodSafetyRoads[] = {
      "the output file 'x.lst' is the same file as 'x.cod'.",
      0,
      {{"x.lst", "x.cod"}}},
+    // The system's own file of the process's memory is a regular file whose
+    // first read fails: a read error in a source, not its end.
+    {"UnreadableSourceKeepsBothOldFiles",
+     "x.o",
+     "/proc/self/mem",
+     2,
+     {"x.lst", "x.cod"},
+     "Could not read source file '/proc/self/mem'."},
     {"CodFileLinkedToAListingNotYetThere",
      "x.o",
      "main.asm",
@@ -273,7 +281,7 @@ TEST_P(CodSafetyTest, LeavesEveryOldFileWhole) {
   builder.fileSymbol(road.source);
   endOfFile(builder).symbol("_trail", 0, N_ABS, C_EXT);
   builder.writeFile(dir.file(road.object));
-  qortest::writeFile(dir.file(road.source), "  nop\n");
+  if (road.source[0] != '/') qortest::writeFile(dir.file(road.source), "  nop\n");
   for (const std::string& name : road.oldFiles) qortest::writeFile(dir.file(name), "old\n");
   for (const auto& [link, target] : road.links) fs::create_symlink(target, dir.file(link));
   const auto before = qortest::folderSnapshot(dir.path());

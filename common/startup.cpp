@@ -9,6 +9,7 @@
 
 #include "banners.h"
 #include "diagnostics.h"
+#include "standard_streams.h"
 #include "temporary_file.h"
 #include "temporary_registry.h"
 
@@ -30,6 +31,8 @@ bool isQuietSwitch(const char* argument) {
 }
 
 void startProgram(int argc, char** argv, const char* banner) {
+  holdStandardDescriptors();
+  checkStandardOutputAtExit();
   // Messages share standard output's buffer so that they come out in order
   // with the rest of the output.
   std::cerr.rdbuf(std::cout.rdbuf());

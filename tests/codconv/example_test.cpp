@@ -2,7 +2,9 @@
 // like the linker's output, and the converter turns it into a COD file and
 // a listing without a message.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "codconv_fixture.h"
@@ -69,6 +71,23 @@ TEST(Example, ConvertsWithoutMessages) {
   EXPECT_NE(listing.find(row("", "", "", "PORTB   equ     0x06", "ports.inc")), std::string::npos);
   EXPECT_EQ(listing.find("SCRATCH"), std::string::npos);
   EXPECT_TRUE(Cod::make(dir.file("blink.cod")));
+}
+
+// Started with standard output closed (and ports.inc missing, so that a
+// warning is flushed while the listing is open), the converter never writes
+// its messages into an output that took the free descriptor.
+TEST(Example, ClosedStandardOutputTakesNoOutput) {
+  qortest::ScratchDir dir;
+  for (const char* name : {"blink.o", "blink.asm"}) {
+    qortest::writeFile(dir.file(name), qortest::readFile(kExampleDir + name));
+  }
+  ASSERT_EQ(runQortav({"blink.o"}, dir.path()).exitCode, 0);
+  const std::string listing = maskListTime(qortest::readFile(dir.file("blink.lst")));
+  const std::string command =
+      "cd '" + dir.path() + "' && '" + QORTAV_PATH + "' blink.o >&- 2>/dev/null";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(maskListTime(qortest::readFile(dir.file("blink.lst"))), listing);
 }
 
 // Damaged copies of the example: every run ends with a message and one of

@@ -1,7 +1,9 @@
 // The shared start-up, message lines, summary and exit codes, as a real
 // process shows them.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -151,4 +153,51 @@ TEST(Diagnostics, ComposedMessagesPrintTheirPartsAndCountBySeverity) {
 TEST(DiagnosticsDeathTest, ComposedFatalMessageEndsWith255) {
   EXPECT_EXIT(reportComposed(SEVERITY_ERROR, "main()", 1, "no ", 2, " way"),
               testing::ExitedWithCode(255), "Error - no 2 way");
+}
+
+namespace {
+
+// The probe run by the shell with its standard streams set up by
+// `redirections`; its standard error lands in the scratch file "err".
+struct ShellRun {
+  int exitCode = -1;
+  std::string errorOutput;
+};
+
+ShellRun probeWithStreams(const std::string& steps, const std::string& redirections) {
+  qortest::ScratchDir dir;
+  const std::string command = "cd '" + dir.path() + "' && '" + DIAG_PROBE_PATH + "' " + steps +
+                              " " + redirections + " 2>err";
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, qortest::readFile(dir.file("err"))};
+}
+
+struct StreamRoad {
+  std::string steps;
+  std::string redirections;
+  int exitCode;
+  std::string errorOutput;
+};
+
+}  // namespace
+
+// What the program writes on standard output is part of its work: a full
+// device never passes for success. A closed standard output takes nothing
+// and fails nothing.
+TEST(Diagnostics, StandardOutputThatTakesNothingFailsTheRun) {
+  const std::string kFull = "Error - Could not write standard output.\n";
+  const StreamRoad roads[] = {
+      {"o:listing x:0", ">/dev/full", 1, kFull},
+      {"w:careful x:0", ">/dev/full", 1, kFull},
+      {"f:fatal", ">/dev/full", 1, kFull},
+      {"/q o:listing x:0", ">/dev/full", 1, ""},
+      {"o:listing x:0", ">/dev/null", 0, ""},
+      {"o:listing e:failed x:0", ">&-", 1, ""},
+      {"o:listing x:0", ">&- <&-", 0, ""},
+  };
+  for (const StreamRoad& road : roads) {
+    const ShellRun run = probeWithStreams(road.steps, road.redirections);
+    EXPECT_EQ(run.exitCode, road.exitCode) << road.steps << " " << road.redirections;
+    EXPECT_EQ(run.errorOutput, road.errorOutput) << road.steps << " " << road.redirections;
+  }
 }

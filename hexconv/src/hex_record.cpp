@@ -1,44 +1,50 @@
 #include "hex_record.h"
 
+#include <array>
+#include <cstring>
+
 namespace {
 
-void appendHexByte(std::string& out, uint8_t value) {
-  static const char digits[] = "0123456789ABCDEF";
-  out += digits[value >> 4];
-  out += digits[value & 0x0F];
+// The two upper-case digits of every byte value, so that a byte costs one
+// copy of two characters.
+constexpr std::array<std::array<char, 2>, 256> kDigitPairs = [] {
+  constexpr char digits[] = "0123456789ABCDEF";
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (size_t value = 0; value < pairs.size(); ++value) {
+    pairs[value] = {digits[value >> 4], digits[value & 0x0F]};
+  }
+  return pairs;
+}();
+
+char* putHexByte(char* out, uint8_t value) {
+  std::memcpy(out, kDigitPairs[value].data(), 2);
+  return out + 2;
 }
 
 }  // namespace
 
-void appendHexRecord(std::string& out, uint8_t type, uint16_t address, const uint8_t* bytes,
-                     uint8_t count) {
+char* formatHexRecord(char* out, uint8_t type, uint16_t address, const uint8_t* bytes,
+                      uint8_t count) {
   const uint8_t head[] = {count, static_cast<uint8_t>(address >> 8),
                           static_cast<uint8_t>(address & 0xFF), type};
   uint8_t sum = 0;
-  out += ':';
+  *out++ = ':';
   for (uint8_t value : head) {
-    appendHexByte(out, value);
+    out = putHexByte(out, value);
     sum = static_cast<uint8_t>(sum + value);
   }
   for (uint8_t i = 0; i < count; ++i) {
-    appendHexByte(out, bytes[i]);
+    out = putHexByte(out, bytes[i]);
     sum = static_cast<uint8_t>(sum + bytes[i]);
   }
-  appendHexByte(out, static_cast<uint8_t>(0x100 - sum));
-  out += '\n';
+  out = putHexByte(out, static_cast<uint8_t>(0x100 - sum));
+  *out++ = '\n';
+  return out;
 }
 
-void HexText::add(uint8_t type, uint16_t address, const uint8_t* bytes, uint8_t count) {
-  if (!cCounting) {
-    appendHexRecord(cText, type, address, bytes, count);
-    return;
-  }
-  // ':', count, address, type, the bytes and the checksum in two digits
-  // each, and the newline.
-  cLength += 1 + 2 * (1 + 2 + 1 + size_t{count} + 1) + 1;
-}
-
-void HexText::startWriting() {
-  cCounting = false;
-  cText.reserve(cLength);
+void appendHexRecord(std::string& out, uint8_t type, uint16_t address, const uint8_t* bytes,
+                     uint8_t count) {
+  const size_t start = out.size();
+  out.resize(start + hexRecordLength(count));
+  formatHexRecord(out.data() + start, type, address, bytes, count);
 }

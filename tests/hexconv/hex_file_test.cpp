@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "diagnostics.h"
 #include "hex.h"
@@ -80,6 +81,32 @@ TEST_F(HexFileTest, SplitLayoutWritesBothFiles) {
   EXPECT_EQ(qortest::readFile("prog.hxh"), ":01000800CD2A\n:00000001FF\n");
   EXPECT_TRUE(hexcheck::srecordAgrees(cScratch.file("prog.hxl"), {{0x08, 0xAB}}));
   EXPECT_TRUE(hexcheck::srecordAgrees(cScratch.file("prog.hxh"), {{0x08, 0xCD}}));
+}
+
+// The files are streamed to disk in blocks: an image whose text spans many
+// of them, in ranges of odd lengths and starts so that records of every
+// length meet the block ends, lands exactly as the text composed in memory.
+TEST_F(HexFileTest, StreamedFilesEqualTheComposedTextInEveryLayout) {
+  cHex.cRanges.clear();
+  std::vector<uint8_t> bytes(60001);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + (i >> 9));
+  cHex.cRanges.emplace_back(0x0003, Data(static_cast<uint32_t>(bytes.size()), bytes.data()));
+  cHex.cRanges.emplace_back(0x12001, Data(4097, bytes.data()));
+  Hex lowRanges = cHex;
+  lowRanges.cRanges.pop_back();
+  const struct {
+    Hex* image;
+    HexFormat format;
+  } rows[] = {{&cHex, HEX_INHX32}, {&lowRanges, HEX_INHX8M}, {&cHex, HEX_INHX8S}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.format));
+    ASSERT_EQ(row.image->write(row.format), 1);
+    for (const HexFileText& file : row.image->render(row.format)) {
+      EXPECT_GT(file.text.size(), 64u * 1024);
+      EXPECT_EQ(qortest::readFile(file.name), file.text) << file.name;
+    }
+  }
+  EXPECT_EQ(errorCount(), 0u);
 }
 
 TEST_F(HexFileTest, ReadOnlyExistingFileIsNotReplaced) {

@@ -150,8 +150,9 @@ void Hex::doLinearAddressRecord(HexText& file, uint32_t address, HexFormat forma
   }
 }
 
-// Every record is counted before any file is opened, so an address the
-// layout cannot hold ends the run with no hex file written. Each file then
+// In the 16-bit layouts every record is counted before any file is opened,
+// so an address the layout cannot hold ends the run with no hex file
+// written (INHX32 holds every address). Each file then
 // gets its text streamed into its replacement in blocks, the records of the
 // other file of the split layout only counted meanwhile; the files replace
 // their old versions only once all of them are complete.
@@ -159,8 +160,10 @@ int Hex::write(HexFormat format) {
   QOR_ASSERT(format == HEX_INHX8M || format == HEX_INHX8S || format == HEX_INHX32);
   sortRanges();
   const std::vector<std::string> names = fileNames(format);
-  std::vector<HexText> counted(names.size());
-  renderInto(format, counted);
+  if (format != HEX_INHX32) {
+    std::vector<HexText> counted(names.size());
+    renderInto(format, counted);
+  }
   if (!outputsStandAlone(names, cInputName)) return 0;
   OutputSet outputs;
   for (size_t i = 0; i < names.size(); ++i) {

@@ -1,24 +1,43 @@
 #include "hex_record.h"
 
-#include <array>
 #include <cstring>
 
 namespace {
 
-// The two upper-case digits of every byte value, so that a byte costs one
-// copy of two characters.
-constexpr std::array<std::array<char, 2>, 256> kDigitPairs = [] {
-  constexpr char digits[] = "0123456789ABCDEF";
-  std::array<std::array<char, 2>, 256> pairs{};
-  for (size_t value = 0; value < pairs.size(); ++value) {
-    pairs[value] = {digits[value >> 4], digits[value & 0x0F]};
-  }
-  return pairs;
-}();
+// A digit computed rather than looked up in a table, so that the loop over
+// a record's bytes can run on vector registers.
+constexpr char hexDigit(unsigned nibble) {
+  return static_cast<char>(nibble + (nibble > 9 ? 'A' - 10 : '0'));
+}
 
-char* putHexByte(char* out, uint8_t value) {
-  std::memcpy(out, kDigitPairs[value].data(), 2);
-  return out + 2;
+// Full records, the bulk of any image, take the fast road.
+constexpr size_t kFullRecord = 16;
+
+// The two digits of each of `count` bytes, their values added to `sum`.
+char* putHexBytes(char* out, const uint8_t* bytes, size_t count, unsigned& sum) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t value = bytes[i];
+    out[2 * i] = hexDigit(value >> 4);
+    out[2 * i + 1] = hexDigit(value & 0x0F);
+    sum += value;
+  }
+  return out + 2 * count;
+}
+
+// The same for the bytes of a full record, copied in and out of local
+// arrays: with nothing aliased and the count fixed, the loops run on vector
+// registers, several bytes at a time.
+char* putFullRecordBytes(char* out, const uint8_t* bytes, unsigned& sum) {
+  uint8_t copy[kFullRecord];
+  std::memcpy(copy, bytes, kFullRecord);
+  char digits[2 * kFullRecord];
+  for (size_t i = 0; i < kFullRecord; ++i) {
+    digits[2 * i] = hexDigit(copy[i] >> 4);
+    digits[2 * i + 1] = hexDigit(copy[i] & 0x0F);
+  }
+  for (size_t i = 0; i < kFullRecord; ++i) sum += copy[i];
+  std::memcpy(out, digits, sizeof digits);
+  return out + sizeof digits;
 }
 
 }  // namespace
@@ -27,17 +46,16 @@ char* formatHexRecord(char* out, uint8_t type, uint16_t address, const uint8_t* 
                       uint8_t count) {
   const uint8_t head[] = {count, static_cast<uint8_t>(address >> 8),
                           static_cast<uint8_t>(address & 0xFF), type};
-  uint8_t sum = 0;
+  unsigned sum = 0;
   *out++ = ':';
-  for (uint8_t value : head) {
-    out = putHexByte(out, value);
-    sum = static_cast<uint8_t>(sum + value);
+  out = putHexBytes(out, head, sizeof head, sum);
+  if (count == kFullRecord) {
+    out = putFullRecordBytes(out, bytes, sum);
+  } else {
+    out = putHexBytes(out, bytes, count, sum);
   }
-  for (uint8_t i = 0; i < count; ++i) {
-    out = putHexByte(out, bytes[i]);
-    sum = static_cast<uint8_t>(sum + bytes[i]);
-  }
-  out = putHexByte(out, static_cast<uint8_t>(0x100 - sum));
+  const uint8_t checksum[] = {static_cast<uint8_t>(0x100 - (sum & 0xFF))};
+  out = putHexBytes(out, checksum, 1, sum);
   *out++ = '\n';
   return out;
 }

@@ -1,7 +1,5 @@
 #include "hex_text.h"
 
-#include "hex_record.h"
-
 namespace {
 
 // Large enough that each write hands the file many records, small enough to
@@ -10,18 +8,10 @@ constexpr size_t kStreamBlock = 64 * 1024;
 
 }  // namespace
 
-void HexText::add(uint8_t type, uint16_t address, const uint8_t* bytes, uint8_t count) {
-  const size_t length = hexRecordLength(count);
-  if (cMode == Mode::COUNTING) {
-    cLength += length;
-    return;
-  }
-  if (cText.size() - cUsed < length) {
-    // Only a streamed text runs out of room: a collected one was counted.
-    if (cMode == Mode::STREAMING) handOver();
-    if (cText.size() - cUsed < length) cText.resize(cUsed + length);
-  }
-  cUsed = formatHexRecord(cText.data() + cUsed, type, address, bytes, count) - cText.data();
+void HexText::makeRoom(size_t length) {
+  // Only a streamed text runs out of room: a collected one was counted.
+  if (cMode == Mode::STREAMING) handOver();
+  if (cText.size() - cUsed < length) cText.resize(cUsed + length);
 }
 
 void HexText::startWriting() {

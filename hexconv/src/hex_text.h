@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "hex_record.h"
+
 // A first walk only counts the text: it checks that every address fits the
 // layout before any file is touched, and gives the exact size of the text.
 // A later walk either collects the text in a string of that size at once (a
@@ -15,7 +17,16 @@
 // whole text in memory.
 class HexText {
  public:
-  void add(uint8_t type, uint16_t address, const uint8_t* bytes, uint8_t count);
+  // Inline: it runs once for every record of the image.
+  void add(uint8_t type, uint16_t address, const uint8_t* bytes, uint8_t count) {
+    const size_t length = hexRecordLength(count);
+    if (cMode == Mode::COUNTING) {
+      cLength += length;
+      return;
+    }
+    if (cText.size() - cUsed < length) makeRoom(length);
+    cUsed = formatHexRecord(cText.data() + cUsed, type, address, bytes, count) - cText.data();
+  }
   // Ends the counting; the records added from now on are collected.
   void startWriting();
   // Ends the counting; the records added from now on go to `file`.
@@ -30,6 +41,8 @@ class HexText {
 
  private:
   void handOver();
+  // Room for `length` more characters: a streamed block is handed over.
+  void makeRoom(size_t length);
 
   enum class Mode { COUNTING, COLLECTING, STREAMING };
   Mode cMode = Mode::COUNTING;

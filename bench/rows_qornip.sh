@@ -15,6 +15,10 @@ qornip_rows() {
     peer[i]=$peer_s
     report_row "qornip INHX32, ${names[i]}" "$ours_s" "objcopy ihex" "$peer_s"
   done
+  # The same 8 MiB with no old output to replace: moving a new file over an
+  # old one costs the file system more than writing it where none was.
+  pair_times "$qornip" "$objcopy" "rm -f image.hex peer.hex"
+  report_row "qornip INHX32, 8 MiB, no old output" "$ours_s" "objcopy ihex" "$peer_s"
   growth_row "qornip INHX32" 8 "${ours[0]}" "${ours[1]}" "objcopy ihex" "${peer[0]}" "${peer[1]}"
   peak_row "qornip INHX32, 8 MiB" "$qornip" "objcopy ihex" "$objcopy"
   # The image and its text are each held once.

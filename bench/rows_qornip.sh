@@ -7,6 +7,9 @@ qornip_rows() {
   local qornip="'$bin/hexconv/src/qornip' image.o"
   local objcopy="objcopy -I binary -O ihex image.bin peer.hex"
   local -a ours=() peer=()
+  # A run takes tens of milliseconds, where the noise of a shared machine
+  # weighs most: more pairs, a steadier median.
+  local pairs=$((pairs > 15 ? pairs : 15))
   for i in 0 1; do
     dir="$work/qornip-$i" && rm -rf "$dir" && mkdir -p "$dir" && cd "$dir"
     "$gen" hex "${sizes[i]}" "$dir"

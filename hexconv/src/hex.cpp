@@ -152,10 +152,10 @@ void Hex::doLinearAddressRecord(HexText& file, uint32_t address, HexFormat forma
 
 // In the 16-bit layouts every record is counted before any file is opened,
 // so an address the layout cannot hold ends the run with no hex file
-// written (INHX32 holds every address). Each file then
-// gets its text streamed into its replacement in blocks, the records of the
-// other file of the split layout only counted meanwhile; the files replace
-// their old versions only once all of them are complete.
+// written (INHX32 holds every address). Each file then gets its text
+// streamed into its replacement in blocks, the records of the other file of
+// the split layout only counted meanwhile; the files replace their old
+// versions only once all of them are complete.
 int Hex::write(HexFormat format) {
   QOR_ASSERT(format == HEX_INHX8M || format == HEX_INHX8S || format == HEX_INHX32);
   sortRanges();

@@ -1,11 +1,12 @@
 #include "hex_record.h"
 
+#include <array>
 #include <cstring>
 
 namespace {
 
-// A digit computed rather than looked up in a table, so that the loop over
-// a record's bytes can run on vector registers.
+// A digit computed: in the loop over a full record's bytes this runs on
+// vector registers, several bytes at a time.
 constexpr char hexDigit(unsigned nibble) {
   return static_cast<char>(nibble + (nibble > 9 ? 'A' - 10 : '0'));
 }
@@ -13,12 +14,21 @@ constexpr char hexDigit(unsigned nibble) {
 // Full records, the bulk of any image, take the fast road.
 constexpr size_t kFullRecord = 16;
 
+// The two digits of every byte value, looked up for the bytes taken one at a
+// time (the head, the checksum, the bytes of a short record).
+constexpr std::array<std::array<char, 2>, 256> kDigitPairs = [] {
+  std::array<std::array<char, 2>, 256> pairs{};
+  for (unsigned value = 0; value < pairs.size(); ++value) {
+    pairs[value] = {hexDigit(value >> 4), hexDigit(value & 0x0F)};
+  }
+  return pairs;
+}();
+
 // The two digits of each of `count` bytes, their values added to `sum`.
 char* putHexBytes(char* out, const uint8_t* bytes, size_t count, unsigned& sum) {
   for (size_t i = 0; i < count; ++i) {
     const uint8_t value = bytes[i];
-    out[2 * i] = hexDigit(value >> 4);
-    out[2 * i + 1] = hexDigit(value & 0x0F);
+    std::memcpy(out + 2 * i, kDigitPairs[value].data(), 2);
     sum += value;
   }
   return out + 2 * count;

@@ -170,6 +170,8 @@ int Hex::write(HexFormat format) {
     const std::string& name = names[i];
     ReplacementFile& output = outputs.add([name] { reportWriteFailure(name); });
     if (!output.open(name, true)) return reportOpenFailure(name);
+    // Each block of text is one write, not copied through the stream's buffer.
+    output.writeUnbuffered();
     std::vector<HexText> texts(names.size());
     texts[i].startStreaming(output.file());
     renderInto(format, texts);

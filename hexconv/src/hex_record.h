@@ -9,7 +9,9 @@ enum : uint8_t { HEX_RECORD_DATA = 0x00, HEX_RECORD_END = 0x01, HEX_RECORD_LINEA
 
 // The characters of a record of `count` bytes: ':', count, address, type,
 // the bytes and the checksum in two digits each, and the newline.
-constexpr size_t hexRecordLength(uint8_t count) { return 1 + 2 * (1 + 2 + 1 + size_t{count} + 1) + 1; }
+constexpr size_t hexRecordLength(uint8_t count) {
+  return 1 + 2 * (1 + 2 + 1 + size_t{count} + 1) + 1;
+}
 
 // Writes one record line at `out`: ':', count, address, type, the bytes and
 // the checksum (two's complement of the sum of everything before it), all

@@ -4,7 +4,7 @@ namespace {
 
 // Large enough that each write hands the file many records, small enough to
 // stay in the processor's cache between formatting and writing.
-constexpr size_t kStreamBlock = 64 * 1024;
+constexpr size_t kStreamBlock = 256 * 1024;
 
 }  // namespace
 

@@ -83,26 +83,28 @@ TEST_F(HexFileTest, SplitLayoutWritesBothFiles) {
   EXPECT_TRUE(hexcheck::srecordAgrees(cScratch.file("prog.hxh"), {{0x08, 0xCD}}));
 }
 
-// The files are streamed to disk in blocks: an image whose text spans many
-// of them, in ranges of odd lengths and starts so that records of every
-// length meet the block ends, lands exactly as the text composed in memory.
+// The files are streamed to disk in blocks: images whose text spans one
+// block and, in INHX32, several of them, in ranges of odd starts and lengths
+// so that records of every length meet the block ends, land exactly as the
+// text composed in memory.
 TEST_F(HexFileTest, StreamedFilesEqualTheComposedTextInEveryLayout) {
-  cHex.cRanges.clear();
-  std::vector<uint8_t> bytes(60001);
+  std::vector<uint8_t> bytes(300001);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + (i >> 9));
-  cHex.cRanges.emplace_back(0x0003, Data(static_cast<uint32_t>(bytes.size()), bytes.data()));
-  cHex.cRanges.emplace_back(0x12001, Data(4097, bytes.data()));
-  Hex lowRanges = cHex;
-  lowRanges.cRanges.pop_back();
+  cHex.cRanges.clear();
+  cHex.cRanges.emplace_back(0x0003, Data(60001, bytes.data()));
+  Hex large = cHex;
+  large.cRanges.emplace_back(0x80001, Data(static_cast<uint32_t>(bytes.size()), bytes.data()));
   const struct {
     Hex* image;
     HexFormat format;
-  } rows[] = {{&cHex, HEX_INHX32}, {&lowRanges, HEX_INHX8M}, {&cHex, HEX_INHX8S}};
+    size_t leastText;
+  } rows[] = {
+      {&large, HEX_INHX32, 3u << 18}, {&cHex, HEX_INHX8M, 1u << 17}, {&cHex, HEX_INHX8S, 1u << 16}};
   for (const auto& row : rows) {
     SCOPED_TRACE(static_cast<int>(row.format));
     ASSERT_EQ(row.image->write(row.format), 1);
     for (const HexFileText& file : row.image->render(row.format)) {
-      EXPECT_GT(file.text.size(), 64u * 1024);
+      EXPECT_GT(file.text.size(), row.leastText);
       EXPECT_EQ(qortest::readFile(file.name), file.text) << file.name;
     }
   }

@@ -73,7 +73,7 @@ TEST(HexText, StreamIntoAFullDeviceFails) {
   HexText text;
   text.startStreaming(full);
   const uint8_t data[16] = {};
-  for (int record = 0; record < 4096; ++record) text.add(HEX_RECORD_DATA, 0, data, 16);
+  for (int record = 0; record < 8192; ++record) text.add(HEX_RECORD_DATA, 0, data, 16);
   EXPECT_FALSE(text.finish());
   std::fclose(full);
 }

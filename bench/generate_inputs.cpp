@@ -9,7 +9,8 @@
 //       library's members (code, relocations, line entries, symbols).
 //   qorbenchgen hex BYTES DIR
 //       image.o: an absolute object whose code fills BYTES bytes of program
-//       memory from address 0.
+//       memory from address 0; image.bin: the same BYTES bytes alone, for a
+//       general-purpose converter of raw bytes.
 //   qorbenchgen linker OBJECTS DIR
 //       o000001.o ..., liba.lib, libb.lib and link.lkr: a link of OBJECTS
 //       objects that imports 2 x OBJECTS library members (linker_inputs.h).
@@ -142,7 +143,7 @@ int makeHexImage(uint32_t bytes, const std::string& dir) {
   ObjectBuilder builder = objectFor(kLargeDevice, "image.o");
   builder.code(".code").at(0).absolute().bytes(code);
   builder.writeFile(dir + "/image.o");
-  return 0;
+  return writeText(dir + "/image.bin", std::string(code.begin(), code.end())) ? 0 : 1;
 }
 
 int usage() {

@@ -58,6 +58,23 @@ report_row() {
   printf '%-40s %8s s  %-16s %8s s  ratio %5s  %s\n' "$1" "$2" "$3" "$4" "$(ratio "$2" "$4")" "${5:-}"
 }
 
+# The growth of a job ($1) between its two sizes, the larger $2 times the
+# smaller: our exponent from median $3 to $4, and that of the peer ($5) from
+# median $6 to $7. Sets growth to ours.
+growth_row() {
+  growth=$(exponent "$3" "$4" "$2")
+  printf '%-40s %8s    %-16s %8s\n' "$1 growth exponent" "$growth" "$5" "$(exponent "$6" "$7" "$2")"
+}
+
+# The peak resident memory of a job ($1): ours for the command in $2, the
+# peer's ($3) for the command in $4, in kilobytes. Sets peak_ours and
+# peak_peer.
+peak_row() {
+  peak_ours=$(peak_kb "$2")
+  peak_peer=$(peak_kb "$4")
+  printf '%-40s %8s KB %-16s %8s KB\n' "$1 peak memory" "$peak_ours" "$3" "$peak_peer"
+}
+
 # The lines of the closing summary: each row script appends one line per
 # target it checks, "PASS ..." or "MISS ...", and run.sh prints them last.
 summary=()

@@ -245,10 +245,12 @@ class CoffParser {
       cCoff->cRawData[name] = Data(section.s_size);
       return true;
     }
-    std::vector<uint8_t> bytes;
-    if (!claim(section.s_size) || !cReader.read(section.s_scnptr, section.s_size, bytes))
+    // Read straight into the section's buffer: the bytes are held once.
+    if (!claim(section.s_size)) return fail("' could not read raw data.");
+    Data bytes(section.s_size);
+    if (!cReader.read(section.s_scnptr, section.s_size, bytes.data()))
       return fail("' could not read raw data.");
-    cCoff->cRawData[name] = Data(section.s_size, bytes.data());
+    cCoff->cRawData[name] = std::move(bytes);
     return true;
   }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "diagnostics.h"
+#include "hex_record.h"
 #include "output_set.h"
 #include "qassert.h"
 #include "replacement_file.h"
@@ -40,9 +41,7 @@ int reportWriteFailure(const std::string& name) {
 // The object read is never replaced by what it was converted to, nor one
 // hex file written over the other (the split layout's two names may be links
 // to one file): 1 when every output is a file of its own.
-int outputsStandAlone(const std::vector<HexFileText>& files, const std::string& input) {
-  std::vector<std::string> names;
-  for (const HexFileText& file : files) names.push_back(file.name);
+int outputsStandAlone(const std::vector<std::string>& names, const std::string& input) {
   const std::string refusal = sameFileRefusal(names, {input});
   if (refusal.empty()) return 1;
   reportError("Hex::write()", refusal);
@@ -58,30 +57,30 @@ void HexRange::dump(std::ostream& out) const {
 
 void Hex::sortRanges() { std::stable_sort(cRanges.begin(), cRanges.end()); }
 
+std::vector<std::string> Hex::fileNames(HexFormat format) const {
+  if (format == HEX_INHX8S) return {cFileBaseName + ".hxl", cFileBaseName + ".hxh"};
+  return {cFileBaseName + ".hex"};
+}
+
 std::vector<HexFileText> Hex::render(HexFormat format) {
   QOR_ASSERT(format == HEX_INHX8M || format == HEX_INHX8S || format == HEX_INHX32);
   sortRanges();
-  // Each walk runs twice: once counting the text, once writing it. The
-  // texts are moved into the list (a braced list would copy them).
+  const std::vector<std::string> names = fileNames(format);
+  std::vector<HexText> texts(names.size());
+  renderInto(format, texts);
+  for (HexText& text : texts) text.startWriting();
+  renderInto(format, texts);
   std::vector<HexFileText> files;
-  if (format == HEX_INHX8S) {
-    const std::vector<WordStretch> stretches = wordStretches(cRanges);
-    HexText low;
-    HexText high;
-    renderWordAddressed(stretches, low, high);
-    low.startWriting();
-    high.startWriting();
-    renderWordAddressed(stretches, low, high);
-    files.push_back({cFileBaseName + ".hxl", low.take()});
-    files.push_back({cFileBaseName + ".hxh", high.take()});
-    return files;
-  }
-  HexText file;
-  renderByteAddressed(format, file);
-  file.startWriting();
-  renderByteAddressed(format, file);
-  files.push_back({cFileBaseName + ".hex", file.take()});
+  for (size_t i = 0; i < names.size(); ++i) files.push_back({names[i], texts[i].take()});
   return files;
+}
+
+void Hex::renderInto(HexFormat format, std::vector<HexText>& files) {
+  if (format == HEX_INHX8S) {
+    renderWordAddressed(wordStretches(cRanges), files[0], files[1]);
+  } else {
+    renderByteAddressed(format, files[0]);
+  }
 }
 
 void Hex::renderByteAddressed(HexFormat format, HexText& file) {
@@ -151,20 +150,33 @@ void Hex::doLinearAddressRecord(HexText& file, uint32_t address, HexFormat forma
   }
 }
 
-// Every record is composed before any file is opened, so an address the
-// layout cannot hold ends the run with no hex file written, and the files
-// replace their old versions only once all of them are complete.
+// In the 16-bit layouts every record is counted before any file is opened,
+// so an address the layout cannot hold ends the run with no hex file
+// written (INHX32 holds every address). Each file then gets its text
+// streamed into its replacement in blocks, the records of the other file of
+// the split layout only counted meanwhile; the files replace their old
+// versions only once all of them are complete.
 int Hex::write(HexFormat format) {
-  const std::vector<HexFileText> files = render(format);
-  if (!outputsStandAlone(files, cInputName)) return 0;
+  QOR_ASSERT(format == HEX_INHX8M || format == HEX_INHX8S || format == HEX_INHX32);
+  sortRanges();
+  const std::vector<std::string> names = fileNames(format);
+  if (format != HEX_INHX32) {
+    std::vector<HexText> counted(names.size());
+    renderInto(format, counted);
+  }
+  if (!outputsStandAlone(names, cInputName)) return 0;
   OutputSet outputs;
-  for (const HexFileText& file : files) {
-    const std::string name = file.name;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string& name = names[i];
     ReplacementFile& output = outputs.add([name] { reportWriteFailure(name); });
     if (!output.open(name, true)) return reportOpenFailure(name);
+    // Each block of text is one write, not copied through the stream's buffer.
+    output.writeUnbuffered();
+    std::vector<HexText> texts(names.size());
+    texts[i].startStreaming(output.file());
+    renderInto(format, texts);
     // Flushed here, so that a failed write shows before any file is replaced.
-    if (!output.writeText(file.text) || std::fflush(output.file()) != 0)
-      return reportWriteFailure(name);
+    if (!texts[i].finish() || std::fflush(output.file()) != 0) return reportWriteFailure(name);
   }
   return outputs.commitAll();
 }

@@ -9,7 +9,7 @@
 
 #include "data.h"
 #include "hex_format.h"
-#include "hex_record.h"
+#include "hex_text.h"
 
 // A run of bytes from one byte address on.
 class HexRange {
@@ -44,6 +44,8 @@ class Hex {
   int write(HexFormat format);
   // The files that `write` puts on disk, composed in memory.
   std::vector<HexFileText> render(HexFormat format);
+  // The names of the files of `format`, in the order they are written.
+  std::vector<std::string> fileNames(HexFormat format) const;
   // Appends an extended linear address record to `file` when the upper half
   // of `address` changes (or `first` is set) in INHX32; ends the program on
   // an address above 16 bits in the other layouts.
@@ -56,6 +58,9 @@ class Hex {
   std::vector<HexRange> cRanges;
 
  private:
+  // One walk of the image's records in `format` into the texts of its one
+  // or two files (in the order of fileNames).
+  void renderInto(HexFormat format, std::vector<HexText>& files);
   void renderByteAddressed(HexFormat format, HexText& file);
   void renderWordAddressed(const std::vector<WordStretch>& stretches, HexText& lowFile,
                            HexText& highFile);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mgproc.h"
@@ -74,6 +75,47 @@ TEST(HexconvExample, BundledObjectConvertsToTheBundledHexFile) {
   hexcheck::addBytes(image, 0x0014, {0x83, 0x16, 0x86, 0x01, 0x83, 0x12, 0x86, 0x09, 0x0E, 0x28});
   hexcheck::addBytes(image, 0x1000, {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x00});
   EXPECT_TRUE(hexcheck::srecordAgrees(dir.file("blink.hex"), image));
+}
+
+// The example in the other layouts and with ranges: the files as the
+// converter has always written them, kept so that a faster writer is
+// checked against them byte for byte.
+TEST(HexconvExample, EveryLayoutAndRangesGiveTheKnownFiles) {
+  const struct {
+    std::vector<std::string> switches;
+    std::vector<std::pair<std::string, std::string>> files;
+  } rows[] = {
+      {{"/a", "INHX8M"},
+       {{"blink.hex",
+         ":040000000A280000CA\n:020008000900ED\n:0A00140083168601831286090E2868\n"
+         ":08100000010204081020400069\n:00000001FF\n"}}},
+      {{"/a", "INHX8S"},
+       {{"blink.hxl",
+         ":020000000A00F4\n:0100040009F2\n:05000A00838683860ED1\n:04080000010410409F\n"
+         ":00000001FF\n"},
+        {"blink.hxh",
+         ":020000002800D6\n:0100040000FB\n:05000A00160112092897\n:0408000002082000CA\n"
+         ":00000001FF\n"}}},
+      {{"/a", "INHX8S", "/r", "0x1-0x7FFF"},
+       {{"blink.hxl",
+         ":0100010000FE\n:0100040009F2\n:05000A00838683860ED1\n:04080000010410409F\n"
+         ":00000001FF\n"},
+        {"blink.hxh",
+         ":0100010000FE\n:0100040000FB\n:05000A00160112092897\n:0408000002082000CA\n"
+         ":00000001FF\n"}}},
+      {{"/a", "INHX8M", "/r", "0x3-0x100"},
+       {{"blink.hex", ":020008000900ED\n:0A00140083168601831286090E2868\n:00000001FF\n"}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.switches[1] + (row.switches.size() > 2 ? " " + row.switches[3] : ""));
+    qortest::ScratchDir dir;
+    std::vector<std::string> arguments = row.switches;
+    arguments.insert(arguments.begin(), "/q");
+    arguments.push_back(kExampleDir + "blink.o");
+    qortest::ProcessResult result = qortest::runProgram(QORNIP_PATH, arguments, dir.path());
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    for (const auto& [name, text] : row.files) EXPECT_EQ(qortest::readFile(dir.file(name)), text);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "diagnostics.h"
 #include "hex.h"
@@ -80,6 +81,34 @@ TEST_F(HexFileTest, SplitLayoutWritesBothFiles) {
   EXPECT_EQ(qortest::readFile("prog.hxh"), ":01000800CD2A\n:00000001FF\n");
   EXPECT_TRUE(hexcheck::srecordAgrees(cScratch.file("prog.hxl"), {{0x08, 0xAB}}));
   EXPECT_TRUE(hexcheck::srecordAgrees(cScratch.file("prog.hxh"), {{0x08, 0xCD}}));
+}
+
+// The files are streamed to disk in blocks: images whose text spans one
+// block and, in INHX32, several of them, in ranges of odd starts and lengths
+// so that records of every length meet the block ends, land exactly as the
+// text composed in memory.
+TEST_F(HexFileTest, StreamedFilesEqualTheComposedTextInEveryLayout) {
+  std::vector<uint8_t> bytes(300001);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 13 + (i >> 9));
+  cHex.cRanges.clear();
+  cHex.cRanges.emplace_back(0x0003, Data(60001, bytes.data()));
+  Hex large = cHex;
+  large.cRanges.emplace_back(0x80001, Data(static_cast<uint32_t>(bytes.size()), bytes.data()));
+  const struct {
+    Hex* image;
+    HexFormat format;
+    size_t leastText;
+  } rows[] = {
+      {&large, HEX_INHX32, 3u << 18}, {&cHex, HEX_INHX8M, 1u << 17}, {&cHex, HEX_INHX8S, 1u << 16}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.format));
+    ASSERT_EQ(row.image->write(row.format), 1);
+    for (const HexFileText& file : row.image->render(row.format)) {
+      EXPECT_GT(file.text.size(), row.leastText);
+      EXPECT_EQ(qortest::readFile(file.name), file.text) << file.name;
+    }
+  }
+  EXPECT_EQ(errorCount(), 0u);
 }
 
 TEST_F(HexFileTest, ReadOnlyExistingFileIsNotReplaced) {

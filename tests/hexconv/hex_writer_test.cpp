@@ -1,6 +1,7 @@
 // The Intel HEX records of the three layouts, composed in memory.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <numeric>
 #include <sstream>
 #include <string>
@@ -40,6 +41,41 @@ TEST(HexRecord, KnownRecordsAndChecksums) {
   appendHexRecord(out, HEX_RECORD_LINEAR_ADDRESS, 0, upper, 2);
   appendHexRecord(out, HEX_RECORD_END, 0, nullptr, 0);
   EXPECT_EQ(out, ":0300300002337A1E\n:020000041234B4\n:00000001FF\n");
+}
+
+// Every byte value gets its two upper-case digits, and the checksum wraps.
+TEST(HexRecord, EveryByteValueAndItsChecksum) {
+  for (unsigned first = 0; first < 256; first += 16) {
+    uint8_t data[16];
+    std::string expected = ":10000000";
+    unsigned sum = 0x10;
+    for (unsigned k = 0; k < 16; ++k) {
+      data[k] = static_cast<uint8_t>(first + k);
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%02X", first + k);
+      expected += digits;
+      sum += first + k;
+    }
+    char checksum[16];
+    std::snprintf(checksum, sizeof checksum, "%02X\n", (0x100 - sum % 0x100) % 0x100);
+    expected += checksum;
+    std::string out;
+    appendHexRecord(out, HEX_RECORD_DATA, 0, data, 16);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(out.size(), hexRecordLength(16));
+  }
+}
+
+// A streamed text whose file refuses the bytes says so when it is finished.
+TEST(HexText, StreamIntoAFullDeviceFails) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
+  HexText text;
+  text.startStreaming(full);
+  const uint8_t data[16] = {};
+  for (int record = 0; record < 8192; ++record) text.add(HEX_RECORD_DATA, 0, data, 16);
+  EXPECT_FALSE(text.finish());
+  std::fclose(full);
 }
 
 TEST(HexWrite, SplitLayoutCompletesAnOddLastWordWithZero) {

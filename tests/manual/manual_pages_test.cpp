@@ -42,6 +42,8 @@ const ProgramPage kProgramPages[] = {
     {"qortav", "qortav.1", "codconv/src", QORTAV_PATH, {}},
 };
 
+void PrintTo(const ProgramPage& row, std::ostream* out) { *out << row.program; }
+
 // The folders whose messages a program prints only when it holds them.
 const char* const kSharedFolders[] = {"common", "LanguageToolShared"};
 

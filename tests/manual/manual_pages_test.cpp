@@ -96,6 +96,21 @@ bool holdsWord(const std::string& text, const std::string& word) {
   return false;
 }
 
+// Whether the switch stands in `text` on its own: after a blank, a comma or
+// the start, and before anything but a letter or digit.
+bool holdsSwitch(const std::string& text, const std::string& spelling) {
+  for (std::size_t at = text.find(spelling); at != std::string::npos;
+       at = text.find(spelling, at + 1)) {
+    const std::size_t end = at + spelling.size();
+    const bool freeBefore =
+        at == 0 || std::isspace(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == ',';
+    const bool freeAfter =
+        end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end]));
+    if (freeBefore && freeAfter) return true;
+  }
+  return false;
+}
+
 class ProgramPageTest : public testing::TestWithParam<ProgramPage> {};
 
 TEST_P(ProgramPageTest, OptionsListEverySwitchOfTheHelpScreenInBothSpellings) {
@@ -110,8 +125,7 @@ TEST_P(ProgramPageTest, OptionsListEverySwitchOfTheHelpScreenInBothSpellings) {
     // Both leads name the same switch; the page shows them side by side.
     for (char lead : {'/', '-'}) {
       const std::string wanted = lead + spelling.substr(1);
-      EXPECT_TRUE(options.find(wanted) != std::string::npos)
-          << row.page << " OPTIONS does not show " << wanted;
+      EXPECT_TRUE(holdsSwitch(options, wanted)) << row.page << " OPTIONS does not show " << wanted;
     }
   }
 }

@@ -140,7 +140,7 @@ FunctionHead functionOpened(const std::string& head) {
 bool reportsMessage(const std::string& statement) {
   static const std::regex kTrace(R"(std::cout|std::cerr|printf|<<|\btrace)");
   static const std::regex kMarker(
-      R"(\breport\w*\s*\(|\busage\s*\(|\bfail\s*\(|\berror\b|\brefusal\b|\b\w*(Usage|Message|Text)\w*\s*=[^=])");
+      R"(\breport\w*\s*\(|\busage\s*\(|\bfail\s*\(|\berror\b|\brefusal\b|\b\w*(Usage|Message|message|Text)\w*\s*=[^=])");
   return !std::regex_search(statement, kTrace) && std::regex_search(statement, kMarker);
 }
 

@@ -25,8 +25,8 @@ struct SourceText {
 // The string literals of the sources that make up messages. A literal
 // belongs to a message when its statement reports one (a call of report...,
 // usage or fail), sets or passes the error text of an operation (the word
-// error or refusal), or declares a message text (a name holding Usage,
-// Message or Text); or when it stands in a function that returns a string
+// error or refusal), or sets a message text (a name holding Usage,
+// Message, message or Text); or when it stands in a function that returns a string
 // and is called from such a statement (or from such a function): the
 // helpers that build pieces of messages (but not the format... helpers,
 // which spell numbers). Statements that print traces or

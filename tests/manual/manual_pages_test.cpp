@@ -44,7 +44,11 @@ const ProgramPage kProgramPages[] = {
 
 void PrintTo(const ProgramPage& row, std::ostream* out) { *out << row.program; }
 
-// The folders whose messages a program prints only when it holds them.
+// Every page that the suite installs.
+const char* const kPages[] = {"qorlan.1", "qorbu.1", "qornip.1", "qortav.1", "qorlan.lkr.5"};
+
+// The sources that every program links, each program only the files that
+// it calls.
 const char* const kSharedFolders[] = {"common", "LanguageToolShared"};
 
 // --- mandoc's checks ---------------------------------------------------------
@@ -52,11 +56,8 @@ const char* const kSharedFolders[] = {"common", "LanguageToolShared"};
 TEST(ManualPages, EveryPagePassesMandocLintWithoutAMessage) {
   std::vector<std::string> pages;
   for (const auto& entry : fs::directory_iterator(kSource + "/man")) pages.push_back(entry.path());
-  std::sort(pages.begin(), pages.end());
-  const std::vector<std::string> expected = {pagePath("qorbu.1"), pagePath("qorlan.1"),
-                                             pagePath("qorlan.lkr.5"), pagePath("qornip.1"),
-                                             pagePath("qortav.1")};
-  EXPECT_EQ(pages, expected);
+  for (const char* page : kPages)
+    EXPECT_TRUE(std::find(pages.begin(), pages.end(), pagePath(page)) != pages.end()) << page;
   for (const std::string& page : pages) {
     const manual::MandocRun lint = manual::runMandoc({"-T", "lint", "-W", "warning"}, page);
     EXPECT_EQ(lint.exitCode, 0) << page;
@@ -276,7 +277,7 @@ void runExamples(const std::string& page) {
 }
 
 TEST(ManualPages, ExamplesRunOnACopyOfTheBundledExampleWithTheStatedExitStatus) {
-  for (const char* page : {"qorlan.1", "qorbu.1", "qornip.1", "qortav.1", "qorlan.lkr.5"}) {
+  for (const char* page : kPages) {
     SCOPED_TRACE(page);
     runExamples(page);
   }

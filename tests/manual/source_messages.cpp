@@ -129,7 +129,7 @@ FunctionHead functionOpened(const std::string& head) {
   static const std::regex kHead(R"(([A-Za-z_]\w*)\s*\([^;]*\)\s*(const\s*)?(noexcept\s*)?\s*$)");
   static const std::regex kControl(R"(^(if|for|while|switch|catch|return)$)");
   std::smatch match;
-  if (!std::regex_search(head, match, kHead)) return {};
+  if (head.find(')') == std::string::npos || !std::regex_search(head, match, kHead)) return {};
   const std::string name = match[1].str();
   if (std::regex_match(name, kControl)) return {};
   static const std::regex kStringResult(R"(std::string\s+([A-Za-z_]\w*::)*$)");
@@ -138,6 +138,13 @@ FunctionHead functionOpened(const std::string& head) {
 }
 
 bool reportsMessage(const std::string& statement) {
+  // Most statements hold none of the marks; the regular expressions are
+  // slow enough to be worth a plain search first.
+  static const char* const kWords[] = {"report",  "usage", "fail",   "error",
+                                       "refusal", "Usage", "essage", "Text"};
+  if (std::none_of(std::begin(kWords), std::end(kWords),
+                   [&](const char* word) { return statement.find(word) != std::string::npos; }))
+    return false;
   static const std::regex kTrace(R"(std::cout|std::cerr|printf|<<|\btrace)");
   static const std::regex kMarker(
       R"(\breport\w*\s*\(|\busage\s*\(|\bfail\s*\(|\berror\b|\brefusal\b|\b\w*(Usage|Message|message|Text)\w*\s*=[^=])");
@@ -237,13 +244,16 @@ std::vector<MessagePiece> messagePieces(const std::vector<SourceText>& sources) 
   std::set<std::string> stringFunctions;
   for (const Statement& statement : statements)
     if (statement.function.returnsString) stringFunctions.insert(statement.function.name);
+  std::vector<bool> reports(statements.size());
+  for (std::size_t k = 0; k < statements.size(); ++k)
+    reports[k] = reportsMessage(statements[k].code);
   std::vector<bool> message(statements.size(), false);
   for (bool grown = true; grown;) {
     grown = false;
     for (std::size_t k = 0; k < statements.size(); ++k) {
       const Statement& statement = statements[k];
       if (message[k]) continue;
-      message[k] = reportsMessage(statement.code) || builders.count(statement.function.name) > 0;
+      message[k] = reports[k] || builders.count(statement.function.name) > 0;
       if (!message[k]) continue;
       for (const std::string& name : calledNames(statement.code)) {
         // The format... helpers spell values, not words.

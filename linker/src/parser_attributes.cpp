@@ -4,18 +4,17 @@
 // naming the directive and the place.
 #include <cctype>
 #include <cstdint>
-#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 
+#include "command_file_keywords.h"
 #include "memtarg.h"
 #include "parser.h"
 #include "text_helpers.h"
 #include "value_records.h"
 
 namespace {
-
-const char* const kProtected = "PROTECTED";
 
 // The most locations a code page with FILL= may span: the largest program
 // memory of the devices is a few megabytes.
@@ -34,12 +33,12 @@ struct Attributes {
 };
 
 // Reads the line's remaining words. 0 for a word without '=' (other than a
-// first PROTECTED where allowed), an empty value, a key not in `keys` or a
-// key given twice.
-int readAttributes(std::istream& words, std::initializer_list<const char*> keys,
-                   int protectedAllowed, Attributes& attributes) {
+// first PROTECTED where the directive allows it), an empty value, a key that
+// the directive does not allow or a key given twice.
+int readAttributes(std::istream& words, const DirectiveKeywords& directive,
+                   Attributes& attributes) {
   for (std::string word; words >> word;) {
-    if (protectedAllowed && word == kProtected) {
+    if (directive.protectedAllowed && word == kProtectedKeyword) {
       if (attributes.isProtected) return 0;
       attributes.isProtected = 1;
       continue;
@@ -48,7 +47,8 @@ int readAttributes(std::istream& words, std::initializer_list<const char*> keys,
     if (equals == std::string::npos || equals + 1 == word.size()) return 0;
     const std::string key = word.substr(0, equals);
     bool known = false;
-    for (const char* allowed : keys) known = known || key == allowed;
+    for (std::string_view allowed : directive.attributes)
+      known = known || (!allowed.empty() && key == allowed);
     if (!known || !attributes.values.emplace(key, word.substr(equals + 1)).second) return 0;
   }
   return 1;
@@ -88,10 +88,12 @@ int Parser::readMemory(std::istream& words, const std::string& keyword, const st
                        int line, uint8_t memType, Memory& memory, std::string& error) {
   cWorkBuffer = std::to_string(line);
   Attributes attributes;
-  const bool isCodePage = keyword == "CODEPAGE";
+  // Any memory keyword but CODEPAGE takes the data memory's attributes.
+  const DirectiveKeywords* named = findDirective(keyword);
+  const bool isCodePage = named != nullptr && named->directive == Directive::CodePage;
   const int valid =
-      (isCodePage ? readAttributes(words, {"NAME", "START", "END", "FILL"}, 1, attributes)
-                  : readAttributes(words, {"NAME", "START", "END"}, 1, attributes)) &&
+      readAttributes(words, directiveRow(isCodePage ? Directive::CodePage : Directive::DataBank),
+                     attributes) &&
       attributes.has("NAME") && isWholeNumber(attributes["START"]) &&
       isWholeNumber(attributes["END"]) &&
       (!attributes.has("FILL") || isFillValue(attributes["FILL"]));
@@ -118,8 +120,8 @@ int Parser::readSection(std::istream& words, const std::string& path, int line,
                         SectionDesc& section, std::string& error) {
   cWorkBuffer = std::to_string(line);
   Attributes attributes;
-  if (!readAttributes(words, {"NAME", "ROM", "RAM"}, 0, attributes) || !attributes.has("NAME") ||
-      (!attributes.has("ROM") && !attributes.has("RAM"))) {
+  if (!readAttributes(words, directiveRow(Directive::Section), attributes) ||
+      !attributes.has("NAME") || (!attributes.has("ROM") && !attributes.has("RAM"))) {
     error = "Invalid attributes for SECTION in '" + path + ":" + cWorkBuffer + "'";
     return 0;
   }
@@ -131,7 +133,7 @@ int Parser::readStack(std::istream& words, const std::string& path, int line, St
                       std::string& error) {
   cWorkBuffer = std::to_string(line);
   Attributes attributes;
-  if (!readAttributes(words, {"SIZE", "RAM"}, 0, attributes) ||
+  if (!readAttributes(words, directiveRow(Directive::Stack), attributes) ||
       !isWholeNumber(attributes["SIZE"])) {
     error = "Invalid attributes for STACK in '" + path + ":" + cWorkBuffer + "'";
     return 0;
@@ -144,7 +146,8 @@ int Parser::readHeap(std::istream& words, const std::string& path, int line, uin
                      std::string& error) {
   cWorkBuffer = std::to_string(line);
   Attributes attributes;
-  if (!readAttributes(words, {"MINSIZE"}, 0, attributes) || !isWholeNumber(attributes["MINSIZE"])) {
+  if (!readAttributes(words, directiveRow(Directive::Heap), attributes) ||
+      !isWholeNumber(attributes["MINSIZE"])) {
     error = "Invalid attributes for HEAP in '" + path + ":" + cWorkBuffer + "'";
     return 0;
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bounded_reader.h"
+#include "command_file_keywords.h"
 #include "file_info.h"
 #include "linker.h"
 #include "parser.h"
@@ -132,23 +133,23 @@ int readFiles(std::istream& words, Linker& linker, const std::string& message, s
 
 // The memory directives: the memory type and the Linker operation of each.
 struct MemoryDirective {
-  const char* keyword;
+  Directive directive;
   uint8_t memType;
   int (Linker::*add)(const Memory&, std::string&);
 };
 
 const MemoryDirective kMemoryDirectives[] = {
-    {"CODEPAGE", Linker::rom, &Linker::addCodePage},
-    {"DATABANK", Linker::ram, &Linker::addDataBank},
-    {"SHAREBANK", Linker::ram, &Linker::addShareBank},
-    {"ACCESSBANK", Linker::ram, &Linker::addAccessBank},
+    {Directive::CodePage, Linker::rom, &Linker::addCodePage},
+    {Directive::DataBank, Linker::ram, &Linker::addDataBank},
+    {Directive::ShareBank, Linker::ram, &Linker::addShareBank},
+    {Directive::AccessBank, Linker::ram, &Linker::addAccessBank},
 };
 
-const MemoryDirective* memoryDirective(const std::string& keyword) {
-  for (const MemoryDirective& directive : kMemoryDirectives) {
-    if (keyword == directive.keyword) return &directive;
+const MemoryDirective& memoryDirective(Directive directive) {
+  for (const MemoryDirective& memory : kMemoryDirectives) {
+    if (directive == memory.directive) return memory;
   }
-  return nullptr;
+  return kMemoryDirectives[0];  // called for the memory directives alone
 }
 
 }  // namespace
@@ -179,6 +180,11 @@ std::string findCommandFile(const std::string& name, const std::list<std::string
   return "";
 }
 
+bool isInclude(const std::string& keyword) {
+  const DirectiveKeywords* row = findDirective(keyword);
+  return row != nullptr && row->directive == Directive::Include;
+}
+
 // The directives other than INCLUDE, which reads further files and so
 // belongs to the reading loop.
 int takeDirective(Parser& parser, Linker& linker, const std::string& keyword, OpenCommandFile& file,
@@ -186,37 +192,44 @@ int takeDirective(Parser& parser, Linker& linker, const std::string& keyword, Op
   std::istream& words = file.words;
   const std::string& path = file.path;
   const int line = file.lineNumber;
-  if (keyword == "LIBPATH") {
-    auto add = [&](const std::string& dir) { return linker.addLibPath(dir, error); };
-    return readPathList(words, "Illegal <libpath> for LIBPATH in " + file.place(), error, add);
-  }
-  if (keyword == "LKRPATH") {
-    auto add = [&](const std::string& dir) {
-      parser.cLkrPath.push_back(dir);
-      return 1;
-    };
-    return readPathList(words, "Illegal <lkrpath> for LKRPATH in " + file.place(), error, add);
-  }
-  if (keyword == "FILES") {
-    return readFiles(words, linker, "Illegal <filename> for FILES in " + file.place(), error);
-  }
-  if (const MemoryDirective* directive = memoryDirective(keyword)) {
-    Memory memory;
-    return parser.readMemory(words, keyword, path, line, directive->memType, memory, error) &&
-           (linker.*(directive->add))(memory, error);
-  }
-  if (keyword == "SECTION") {
-    SectionDesc section;
-    return parser.readSection(words, path, line, section, error) &&
-           linker.addSection(section, error);
-  }
-  if (keyword == "STACK") {
-    StackDesc stack;
-    return parser.readStack(words, path, line, stack, error) && linker.setStack(stack, error);
-  }
-  if (keyword == "HEAP") {
-    uint32_t size = 0;
-    return parser.readHeap(words, path, line, size, error) && linker.setMinHeapSize(size, error);
+  const DirectiveKeywords* row = findDirective(keyword);
+  switch (row != nullptr ? row->directive : Directive::Include) {
+    case Directive::LibPath: {
+      auto add = [&](const std::string& dir) { return linker.addLibPath(dir, error); };
+      return readPathList(words, "Illegal <libpath> for LIBPATH in " + file.place(), error, add);
+    }
+    case Directive::LkrPath: {
+      auto add = [&](const std::string& dir) {
+        parser.cLkrPath.push_back(dir);
+        return 1;
+      };
+      return readPathList(words, "Illegal <lkrpath> for LKRPATH in " + file.place(), error, add);
+    }
+    case Directive::Files:
+      return readFiles(words, linker, "Illegal <filename> for FILES in " + file.place(), error);
+    case Directive::CodePage:
+    case Directive::DataBank:
+    case Directive::ShareBank:
+    case Directive::AccessBank: {
+      const MemoryDirective& kind = memoryDirective(row->directive);
+      Memory memory;
+      return parser.readMemory(words, keyword, path, line, kind.memType, memory, error) &&
+             (linker.*(kind.add))(memory, error);
+    }
+    case Directive::Section: {
+      SectionDesc section;
+      return parser.readSection(words, path, line, section, error) &&
+             linker.addSection(section, error);
+    }
+    case Directive::Stack: {
+      StackDesc stack;
+      return parser.readStack(words, path, line, stack, error) && linker.setStack(stack, error);
+    }
+    case Directive::Heap: {
+      uint32_t size = 0;
+      return parser.readHeap(words, path, line, size, error) && linker.setMinHeapSize(size, error);
+    }
+    case Directive::Include: break;  // no directive here: INCLUDE is the reading loop's
   }
   error = "Unrecognized input in " + file.place() + ": " + keyword;
   return 0;
@@ -289,7 +302,7 @@ int Parser::readCommandFile(const std::string& name, Linker& linker, std::string
         return 0;
       }
       if (advanced == 0) files.pop_back();
-    } else if (keyword == "INCLUDE") {
+    } else if (isInclude(keyword)) {
       file.including = 1;
       file.includedTokens = 0;
     } else if (!takeDirective(*this, linker, keyword, file, error)) {

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Printed on standard error, the one stream left to say it on.
+const char* const kUnwrittenOutputMessage = "Could not write standard output.";
+
 // Runs last among the exit steps that matter: by then the summary has been
 // written, so whatever standard output refused is known.
 void endUnlessStandardOutputTookAll() {
@@ -21,7 +24,7 @@ void endUnlessStandardOutputTookAll() {
   const bool flushFailed = std::fflush(stdout) != 0;
   if (!flushFailed && !std::ferror(stdout)) return;
   if (!isQuiet()) {
-    std::fputs("Error - Could not write standard output.\n", stderr);
+    std::fprintf(stderr, "Error - %s\n", kUnwrittenOutputMessage);
     std::fflush(stderr);
   }
   std::_Exit(1);

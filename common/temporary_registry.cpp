@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string_view>
+#include <unordered_map>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -10,14 +13,61 @@
 
 namespace {
 
-// A run has at most a few outputs open at once; a table this size is never
-// full but by a fault.
+// The table grows by blocks of this many slots, chained, so that a run of
+// thousands of outputs landing together (a library's members) is held as
+// well as one of two. A block once chained stays until the program ends.
 constexpr int kSlots = 64;
 
 // Each slot holds a name of its own (allocated outside any handler) or
-// null. A handler takes names with an exchange, which never locks.
+// null. A handler takes names with an exchange, which never locks, and
+// follows the chain with plain loads.
 static_assert(std::atomic<char*>::is_always_lock_free);
-std::atomic<char*> gSlots[kSlots];
+struct SlotBlock {
+  std::atomic<char*> slots[kSlots] = {};
+  std::atomic<SlotBlock*> next{nullptr};
+};
+SlotBlock gFirstBlock;
+
+template <class Visit>
+void forEachSlot(Visit visit) {
+  for (SlotBlock* block = &gFirstBlock; block != nullptr; block = block->next.load())
+    for (std::atomic<char*>& slot : block->slots) visit(slot);
+}
+
+// Outside the handlers only: where each name was entered, so that taking
+// it out costs no search, and the slot to try first for the next one. The
+// map is never destroyed: the removal at exit may run after the static
+// objects are gone.
+std::unordered_map<std::string_view, std::atomic<char*>*>& slotOfName() {
+  static auto* const where = new std::unordered_map<std::string_view, std::atomic<char*>*>;
+  return *where;
+}
+SlotBlock* gCursorBlock = &gFirstBlock;
+int gCursor = 0;
+
+// The next free slot from the cursor on, a new block chained behind the
+// last when every slot is taken.
+std::atomic<char*>* freeSlot() {
+  SlotBlock* const startBlock = gCursorBlock;
+  const int start = gCursor;
+  do {
+    std::atomic<char*>& slot = gCursorBlock->slots[gCursor];
+    if (++gCursor == kSlots) {
+      gCursor = 0;
+      SlotBlock* next = gCursorBlock->next.load();
+      gCursorBlock = next != nullptr ? next : &gFirstBlock;
+    }
+    if (slot.load() == nullptr) return &slot;
+  } while (gCursorBlock != startBlock || gCursor != start);
+  SlotBlock* last = &gFirstBlock;
+  while (last->next.load() != nullptr) last = last->next.load();
+  SlotBlock* added = new (std::nothrow) SlotBlock;
+  if (added == nullptr) return nullptr;
+  last->next.store(added);
+  gCursorBlock = added;
+  gCursor = 1;
+  return &added->slots[0];
+}
 
 #ifndef _WIN32
 // The signals that end a run by default and that the user, the shell or a
@@ -35,9 +85,9 @@ sigset_t terminationSignals() {
 // raise and the mask. The signal is blocked while its handler runs, so the
 // raised one waits until it is unblocked, at its default by then.
 extern "C" void removeTemporariesAndEnd(int number) {
-  for (std::atomic<char*>& slot : gSlots) {
+  forEachSlot([](std::atomic<char*>& slot) {
     if (char* name = slot.exchange(nullptr)) ::unlink(name);
-  }
+  });
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);
@@ -66,33 +116,33 @@ TerminationSignalsHeld::~TerminationSignalsHeld() {
 }
 
 bool rememberTemporary(const std::string& name) {
+  std::atomic<char*>* slot = freeSlot();
+  if (slot == nullptr) return false;
   char* copy = new char[name.size() + 1];
   std::memcpy(copy, name.c_str(), name.size() + 1);
-  for (std::atomic<char*>& slot : gSlots) {
-    char* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, copy)) return true;
-  }
-  delete[] copy;
-  return false;
+  slot->store(copy);
+  slotOfName()[std::string_view(copy, name.size())] = slot;
+  return true;
 }
 
 void forgetTemporary(const std::string& name) {
-  for (std::atomic<char*>& slot : gSlots) {
-    char* held = slot.load();
-    if (held == nullptr || name != held) continue;
-    delete[] slot.exchange(nullptr);
-    return;
-  }
+  auto& where = slotOfName();
+  const auto found = where.find(name);
+  if (found == where.end()) return;
+  std::atomic<char*>* slot = found->second;
+  where.erase(found);
+  delete[] slot->exchange(nullptr);
 }
 
 void removeRememberedTemporaries() {
   TerminationSignalsHeld held;
-  for (std::atomic<char*>& slot : gSlots) {
+  slotOfName().clear();
+  forEachSlot([](std::atomic<char*>& slot) {
     char* name = slot.exchange(nullptr);
-    if (name == nullptr) continue;
+    if (name == nullptr) return;
     std::remove(name);
     delete[] name;
-  }
+  });
 }
 
 void removeTemporariesOnTerminationSignals() {

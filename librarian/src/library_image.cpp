@@ -14,12 +14,21 @@ namespace {
 // this size.
 constexpr size_t kCopyPiece = size_t{1} << 20;
 
+// A library held whole for extraction may be this long; a longer one is
+// read in windows as for the other commands.
+constexpr uint64_t kHoldLimit = uint64_t{1} << 30;
+
 }  // namespace
 
-bool LibraryImage::read(const std::string& path) {
+bool LibraryImage::read(const std::string& path) { return readFrom(path, false); }
+
+bool LibraryImage::readWhole(const std::string& path) { return readFrom(path, true); }
+
+bool LibraryImage::readFrom(const std::string& path, bool whole) {
   cName = path;
   cSource = openLibraryFile(path);
   if (!cSource) return false;
+  if (whole) cSource->holdWholeFile(kHoldLimit);
   const auto parse = [this](BoundedReader& source, const std::string& name, uint64_t start) {
     return addMember(source, name, start);
   };
@@ -155,7 +164,7 @@ bool LibraryImage::putMember(ByteSink& sink, Member& member, bool recordByRecord
   if (!member.object && recordByRecord) {
     // Bytes in the writer's own form parse without a word and write back
     // to the same bytes, here one record at a time.
-    member.object = Coff::make(*cSource, member.start, member.name);
+    member.object = parse(member);
     if (!member.object) return false;
   }
   if (member.object) {
@@ -185,4 +194,17 @@ bool LibraryImage::copyFromLibrary(ByteSink& sink, uint64_t start, uint64_t end)
     at += piece;
   }
   return true;
+}
+
+std::span<const uint8_t> LibraryImage::bytesOf(const Member& member, std::vector<uint8_t>& buffer) {
+  const std::span<const uint8_t> held = cSource->heldBytes();
+  const uint64_t end = member.start + member.image.size;
+  if (!held.empty() && end <= held.size()) return held.subspan(member.start, member.image.size);
+  if (cSource->read(member.start, member.image.size, buffer)) return buffer;
+  reportMissingMember(cName);
+  return {};
+}
+
+std::unique_ptr<Coff> LibraryImage::parse(const Member& member) {
+  return Coff::make(*cSource, member.start, member.name);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,10 +44,20 @@ class LibraryImage {
   // duplicates reported); false, with the reason reported, when the
   // library cannot be read.
   bool read(const std::string& path);
+  // The same with the whole file read at once (when it fits in memory), for
+  // a command that takes the bytes of every member.
+  bool readWhole(const std::string& path);
   // Archive::makeSymbols over the members as they now are.
   int makeSymbols();
   // Archive::write of the members to the library read.
   int write();
+
+  // The bytes of a member kept as its bytes: where the library is held,
+  // without a copy; otherwise read into `buffer`. Empty, with the library
+  // reported as missing a member, when the file no longer holds them.
+  std::span<const uint8_t> bytesOf(const Member& member, std::vector<uint8_t>& buffer);
+  // A member kept as its bytes, parsed into its object.
+  std::unique_ptr<Coff> parse(const Member& member);
 
   std::string cName;
   std::vector<Member> cMembers;
@@ -59,6 +70,7 @@ class LibraryImage {
     size_t hash;  // FirstDefinitions::hashOf
   };
 
+  bool readFrom(const std::string& path, bool whole);
   std::optional<uint64_t> addMember(BoundedReader& source, const std::string& name, uint64_t start);
   bool keepAsBytes(BoundedReader& source, Member& member);
   bool headerAsWritten(BoundedReader& source, const Member& member) const;

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <string_view>
-#include <unordered_map>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -34,38 +32,41 @@ void forEachSlot(Visit visit) {
     for (std::atomic<char*>& slot : block->slots) visit(slot);
 }
 
-// Outside the handlers only: where each name was entered, so that taking
-// it out costs no search, and the slot to try first for the next one. The
-// map is never destroyed: the removal at exit may run after the static
-// objects are gone.
-std::unordered_map<std::string_view, std::atomic<char*>*>& slotOfName() {
-  static auto* const where = new std::unordered_map<std::string_view, std::atomic<char*>*>;
-  return *where;
-}
-SlotBlock* gCursorBlock = &gFirstBlock;
-int gCursor = 0;
+// Outside the handlers only: the slot to try first for the next name, and
+// the slot to look at first for the next name taken out. The outputs of a
+// run are entered and taken out in one order, so that each search ends at
+// its first step.
+struct SlotCursor {
+  SlotBlock* block = &gFirstBlock;
+  int index = 0;
+
+  std::atomic<char*>& slot() const { return block->slots[index]; }
+  void advance() {
+    if (++index < kSlots) return;
+    index = 0;
+    SlotBlock* next = block->next.load();
+    block = next != nullptr ? next : &gFirstBlock;
+  }
+  bool operator==(const SlotCursor&) const = default;
+};
+SlotCursor gEnterAt;
+SlotCursor gTakeOutAt;
 
 // The next free slot from the cursor on, a new block chained behind the
 // last when every slot is taken.
 std::atomic<char*>* freeSlot() {
-  SlotBlock* const startBlock = gCursorBlock;
-  const int start = gCursor;
+  const SlotCursor start = gEnterAt;
   do {
-    std::atomic<char*>& slot = gCursorBlock->slots[gCursor];
-    if (++gCursor == kSlots) {
-      gCursor = 0;
-      SlotBlock* next = gCursorBlock->next.load();
-      gCursorBlock = next != nullptr ? next : &gFirstBlock;
-    }
+    std::atomic<char*>& slot = gEnterAt.slot();
+    gEnterAt.advance();
     if (slot.load() == nullptr) return &slot;
-  } while (gCursorBlock != startBlock || gCursor != start);
+  } while (!(gEnterAt == start));
   SlotBlock* last = &gFirstBlock;
   while (last->next.load() != nullptr) last = last->next.load();
   SlotBlock* added = new (std::nothrow) SlotBlock;
   if (added == nullptr) return nullptr;
   last->next.store(added);
-  gCursorBlock = added;
-  gCursor = 1;
+  gEnterAt = SlotCursor{added, 1};
   return &added->slots[0];
 }
 
@@ -121,22 +122,24 @@ bool rememberTemporary(const std::string& name) {
   char* copy = new char[name.size() + 1];
   std::memcpy(copy, name.c_str(), name.size() + 1);
   slot->store(copy);
-  slotOfName()[std::string_view(copy, name.size())] = slot;
   return true;
 }
 
 void forgetTemporary(const std::string& name) {
-  auto& where = slotOfName();
-  const auto found = where.find(name);
-  if (found == where.end()) return;
-  std::atomic<char*>* slot = found->second;
-  where.erase(found);
-  delete[] slot->exchange(nullptr);
+  const SlotCursor start = gTakeOutAt;
+  do {
+    std::atomic<char*>& slot = gTakeOutAt.slot();
+    gTakeOutAt.advance();
+    char* held = slot.load();
+    if (held != nullptr && name == held) {
+      delete[] slot.exchange(nullptr);
+      return;
+    }
+  } while (!(gTakeOutAt == start));
 }
 
 void removeRememberedTemporaries() {
   TerminationSignalsHeld held;
-  slotOfName().clear();
   forEachSlot([](std::atomic<char*>& slot) {
     char* name = slot.exchange(nullptr);
     if (name == nullptr) return;

@@ -210,7 +210,7 @@ int Archiver::cmdReplace() {
 
 int Archiver::cmdExtract() {
   LibraryImage library;
-  if (!library.readWhole(cArchive)) return 0;
+  if (!library.read(cArchive)) return 0;
   std::vector<size_t> positions;
   if (cMembers.empty()) {
     for (size_t position = 0; position < library.cMembers.size(); ++position)

@@ -19,22 +19,34 @@ std::string key(char kind, const std::string& text) {
   return result;
 }
 
+std::string fileKey(const struct stat& status) {
+  return key('f', std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino));
+}
+
 }  // namespace
 
 std::optional<std::string> FileIdentities::of(const std::string& name) {
+  // One look at the name itself in the usual cases: a file, or no entry.
   struct stat status {};
-  if (::stat(name.c_str(), &status) == 0) {
+  if (::lstat(name.c_str(), &status) == 0) {
+    if (S_ISLNK(status.st_mode) && ::stat(name.c_str(), &status) != 0)
+      return key('p', resolvedPath(name));  // a link to no file
     if (!S_ISREG(status.st_mode)) return std::nullopt;
-    return key('f', std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino));
+    return fileKey(status);
   }
-  // A name that is no link, in a folder that exists: the folder resolved
-  // once for all the names in it.
-  const fs::path path = name;
-  const fs::path leaf = path.filename();
-  if (::lstat(name.c_str(), &status) != 0 && errno == ENOENT && !leaf.empty() && leaf != "." &&
-      leaf != "..") {
-    const std::optional<std::string>& folder = resolvedFolder(path.parent_path().string());
-    if (folder) return key('p', (fs::path(*folder) / leaf).string());
+  const bool noEntry = errno == ENOENT;
+  // No entry, in a folder that exists: the folder resolved once for all the
+  // names in it.
+  const size_t slash = name.rfind('/');
+  const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (noEntry && !leaf.empty() && leaf != "." && leaf != "..") {
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : name.substr(0, slash);
+    if (const std::optional<std::string>& resolved = resolvedFolder(folder)) {
+      if (!resolved->empty() && resolved->back() == '/') return key('p', *resolved + leaf);
+      return key('p', *resolved + "/" + leaf);
+    }
   }
   return key('p', resolvedPath(name));
 }
@@ -43,8 +55,7 @@ const std::optional<std::string>& FileIdentities::resolvedFolder(const std::stri
   const auto known = cFolders.find(folder);
   if (known != cFolders.end()) return known->second;
   std::error_code error;
-  const fs::path resolved =
-      fs::canonical(fs::absolute(folder.empty() ? "." : folder, error), error);
+  const fs::path resolved = fs::canonical(fs::absolute(folder, error), error);
   std::optional<std::string> result;
   if (!error) result = resolved.string();
   return cFolders.emplace(folder, std::move(result)).first->second;

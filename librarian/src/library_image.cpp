@@ -14,21 +14,18 @@ namespace {
 // this size.
 constexpr size_t kCopyPiece = size_t{1} << 20;
 
-// A library held whole for extraction may be this long; a longer one is
-// read in windows as for the other commands.
-constexpr uint64_t kHoldLimit = uint64_t{1} << 30;
+// A library up to this length is read in one go: every command takes all
+// of its bytes, and delete and replace take most of them twice. A longer
+// one is read in windows.
+constexpr uint64_t kHoldLimit = uint64_t{1} << 28;
 
 }  // namespace
 
-bool LibraryImage::read(const std::string& path) { return readFrom(path, false); }
-
-bool LibraryImage::readWhole(const std::string& path) { return readFrom(path, true); }
-
-bool LibraryImage::readFrom(const std::string& path, bool whole) {
+bool LibraryImage::read(const std::string& path) {
   cName = path;
   cSource = openLibraryFile(path);
   if (!cSource) return false;
-  if (whole) cSource->holdWholeFile(kHoldLimit);
+  cSource->holdWholeFile(kHoldLimit);
   const auto parse = [this](BoundedReader& source, const std::string& name, uint64_t start) {
     return addMember(source, name, start);
   };

@@ -6,8 +6,8 @@
 // from a file, is kept as a parsed Coff and written as Archive::write
 // writes it. Reading, the symbol index, its messages and the written bytes
 // are those of Archive: only the object model of thousands of unchanged
-// members is not built and torn down again, and their bytes are not held
-// in memory between reading and writing.
+// members is not built and torn down again. The file is read in one go
+// where it fits in memory, and copied from there.
 #pragma once
 
 #include <cstdint>
@@ -44,9 +44,6 @@ class LibraryImage {
   // duplicates reported); false, with the reason reported, when the
   // library cannot be read.
   bool read(const std::string& path);
-  // The same with the whole file read at once (when it fits in memory), for
-  // a command that takes the bytes of every member.
-  bool readWhole(const std::string& path);
   // Archive::makeSymbols over the members as they now are.
   int makeSymbols();
   // Archive::write of the members to the library read.
@@ -70,7 +67,6 @@ class LibraryImage {
     size_t hash;  // FirstDefinitions::hashOf
   };
 
-  bool readFrom(const std::string& path, bool whole);
   std::optional<uint64_t> addMember(BoundedReader& source, const std::string& name, uint64_t start);
   bool keepAsBytes(BoundedReader& source, Member& member);
   bool headerAsWritten(BoundedReader& source, const Member& member) const;

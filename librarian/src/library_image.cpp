@@ -11,13 +11,10 @@
 namespace {
 
 // Unchanged members go from the library read to the new one in pieces of
-// this size.
-constexpr size_t kCopyPiece = size_t{1} << 20;
-
-// A library up to this length is read in one go: every command takes all
-// of its bytes, and delete and replace take most of them twice. A longer
-// one is read in windows.
-constexpr uint64_t kHoldLimit = uint64_t{1} << 28;
+// this size, through one buffer: small enough to stay in the cache. A
+// fresh buffer as large as the library cost more to map than the read of
+// the file into it.
+constexpr size_t kCopyPiece = size_t{1} << 16;
 
 }  // namespace
 
@@ -25,7 +22,6 @@ bool LibraryImage::read(const std::string& path) {
   cName = path;
   cSource = openLibraryFile(path);
   if (!cSource) return false;
-  cSource->holdWholeFile(kHoldLimit);
   const auto parse = [this](BoundedReader& source, const std::string& name, uint64_t start) {
     return addMember(source, name, start);
   };

@@ -6,8 +6,8 @@
 // from a file, is kept as a parsed Coff and written as Archive::write
 // writes it. Reading, the symbol index, its messages and the written bytes
 // are those of Archive: only the object model of thousands of unchanged
-// members is not built and torn down again. The file is read in one go
-// where it fits in memory, and copied from there.
+// members is not built and torn down again, and their bytes are not held
+// in memory between reading and writing.
 #pragma once
 
 #include <cstdint>

@@ -111,11 +111,11 @@ bool fitsFormat(const Coff& coff) {
   return false;
 }
 
-void reportOpenFailure(const std::string& name) {
+}  // namespace
+
+void Coff::reportOpenFailure(const std::string& name) {
   reportError(WRITE_CONTEXT, "Could not open Coff file '", name, "' for writing.");
 }
-
-}  // namespace
 
 int Coff::write(std::FILE* file, uint64_t baseOffset) {
   cFileHdr.f_opthdr = OptionalHeader::SIZE;
@@ -150,10 +150,10 @@ int Coff::write(OutputSet& outputs) {
     reportOpenFailure(cName);
     return 0;
   }
-  return writeOpened(output.file());
+  return writeInto(output.file());
 }
 
-int Coff::writeOpened(std::FILE* file) {
+int Coff::writeInto(std::FILE* file) {
   const int written = write(file, 0);
   // Bytes still buffered must reach the file before it replaces the old one.
   if (written && std::fflush(file) != 0)
@@ -176,26 +176,20 @@ size_t streamBufferSize(std::FILE* file) {
 
 }  // namespace
 
-int Coff::writeImage(OutputSet& outputs, const std::string& name, std::span<const uint8_t> image,
+int Coff::writeImage(std::FILE* file, const std::string& name, std::span<const uint8_t> image,
                      const std::function<std::unique_ptr<Coff>()>& parse) {
-  ReplacementFile& output = outputs.add([name] { reportOpenFailure(name); });
-  if (!output.open(name)) {
-    reportOpenFailure(name);
-    return 0;
-  }
   // An image larger than the stream's buffer reaches the file while its
   // records are still being put, and a failure then names the record it
   // met: such an image is written by its object, record by record.
-  if (image.size() > streamBufferSize(output.file())) {
+  if (image.size() > streamBufferSize(file)) {
     const std::unique_ptr<Coff> object = parse();
     if (!object) return 0;
     object->layout();
-    return object->writeOpened(output.file());
+    return object->writeInto(file);
   }
   // One that fits reaches the file only when the stream is flushed, and
   // every failure is the one of the last record.
-  if (std::fwrite(image.data(), 1, image.size(), output.file()) == image.size() &&
-      std::fflush(output.file()) == 0)
+  if (std::fwrite(image.data(), 1, image.size(), file) == image.size() && std::fflush(file) == 0)
     return 1;
   return reportWriteFault(name, "' could not write string.");
 }

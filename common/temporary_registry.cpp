@@ -33,9 +33,9 @@ void forEachSlot(Visit visit) {
 }
 
 // Outside the handlers only: the slot to try first for the next name, and
-// the slot to look at first for the next name taken out. The outputs of a
-// run are entered and taken out in one order, so that each search ends at
-// its first step.
+// the slot of the name taken out last. The outputs of a run are taken out
+// in the order they were entered or in the opposite order, so that the
+// search for the next one ends beside that slot.
 struct SlotCursor {
   SlotBlock* block = &gFirstBlock;
   int index = 0;
@@ -47,10 +47,24 @@ struct SlotCursor {
     SlotBlock* next = block->next.load();
     block = next != nullptr ? next : &gFirstBlock;
   }
+  void retreat() {
+    if (index-- > 0) return;
+    index = kSlots - 1;
+    // The block before, or the last one before the first.
+    SlotBlock* previous = &gFirstBlock;
+    while (previous->next.load() != nullptr && previous->next.load() != block)
+      previous = previous->next.load();
+    block = previous;
+  }
   bool operator==(const SlotCursor&) const = default;
 };
 SlotCursor gEnterAt;
-SlotCursor gTakeOutAt;
+SlotCursor gTakenOutAt;
+
+bool holds(const SlotCursor& at, const std::string& name) {
+  const char* held = at.slot().load();
+  return held != nullptr && name == held;
+}
 
 // The next free slot from the cursor on, a new block chained behind the
 // last when every slot is taken.
@@ -126,16 +140,20 @@ bool rememberTemporary(const std::string& name) {
 }
 
 void forgetTemporary(const std::string& name) {
-  const SlotCursor start = gTakeOutAt;
-  do {
-    std::atomic<char*>& slot = gTakeOutAt.slot();
-    gTakeOutAt.advance();
-    char* held = slot.load();
-    if (held != nullptr && name == held) {
-      delete[] slot.exchange(nullptr);
-      return;
+  SlotCursor after = gTakenOutAt;
+  after.advance();
+  SlotCursor before = gTakenOutAt;
+  before.retreat();
+  SlotCursor at = after;
+  if (!holds(at, name)) {
+    at = before;
+    while (!holds(at, name)) {
+      at.advance();
+      if (at == before) return;  // not in the table
     }
-  } while (!(gTakeOutAt == start));
+  }
+  delete[] at.slot().exchange(nullptr);
+  gTakenOutAt = at;
 }
 
 void removeRememberedTemporaries() {

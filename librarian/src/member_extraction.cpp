@@ -13,6 +13,7 @@
 #include "diagnostics.h"
 #include "file_identity.h"
 #include "output_set.h"
+#include "replacement_file.h"
 #include "safe_member_name.h"
 #include "same_file.h"
 
@@ -98,15 +99,35 @@ void allowOpenFiles(size_t outputs) {
 // its object would write; any other is laid out afresh (the time stamp
 // kept), so that the file describes itself even when the member's image
 // had its blocks in another order.
-int writeMember(OutputSet& outputs, LibraryImage& library, LibraryImage::Member& member,
+int writeMember(std::FILE* file, LibraryImage& library, LibraryImage::Member& member,
                 std::vector<uint8_t>& buffer) {
   if (member.object) {
     member.object->layout();
-    return member.object->write(outputs);
+    return member.object->writeInto(file);
   }
   const std::span<const uint8_t> bytes = library.bytesOf(member, buffer);
   if (bytes.empty()) return 0;
-  return Coff::writeImage(outputs, member.name, bytes, [&] { return library.parse(member); });
+  return Coff::writeImage(file, member.name, bytes, [&] { return library.parse(member); });
+}
+
+// The files of the members to be written, each added to the set in member
+// order and opened before any is written, the last member's first: the C
+// library finds a stream it closes by a search from the one opened last,
+// and the set closes them in the order added. Opened in that order, each
+// close would search all the others. Answers whether each was opened.
+std::vector<bool> openOutputs(OutputSet& outputs, const LibraryImage& library,
+                              const std::vector<size_t>& positions, const std::vector<Step>& steps,
+                              std::vector<ReplacementFile*>& files) {
+  files.assign(positions.size(), nullptr);
+  for (size_t k = 0; k < positions.size(); ++k) {
+    if (steps[k] != Step::write) continue;
+    const std::string name = library.cMembers[positions[k]].name;
+    files[k] = &outputs.add([name] { Coff::reportOpenFailure(name); });
+  }
+  std::vector<bool> opened(positions.size(), false);
+  for (size_t k = positions.size(); k-- > 0;)
+    if (files[k] != nullptr) opened[k] = files[k]->open(library.cMembers[positions[k]].name);
+  return opened;
 }
 
 }  // namespace
@@ -116,6 +137,8 @@ int extractMembers(LibraryImage& library, const std::vector<size_t>& positions) 
   if (!planSteps(library, positions, steps)) return 0;
   allowOpenFiles(positions.size());
   OutputSet outputs;
+  std::vector<ReplacementFile*> files;
+  const std::vector<bool> opened = openOutputs(outputs, library, positions, steps, files);
   std::vector<uint8_t> buffer;
   int result = 1;
   for (size_t k = 0; k < positions.size(); ++k) {
@@ -133,7 +156,12 @@ int extractMembers(LibraryImage& library, const std::vector<size_t>& positions) 
     }
     if (!isQuiet()) std::printf("Extracting member '%s'.\n", member.name.c_str());
     if (steps[k] == Step::writtenBefore) continue;
-    if (!writeMember(outputs, library, member, buffer)) return 0;  // nothing lands
+    // A member that cannot be written ends the run, and nothing lands.
+    if (!opened[k]) {
+      Coff::reportOpenFailure(member.name);
+      return 0;
+    }
+    if (!writeMember(files[k]->file(), library, member, buffer)) return 0;
   }
   return outputs.commitAll() ? result : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -102,20 +103,26 @@ TEST(TemporaryFileDeathTest, EndOfTheProgramRemovesEveryTemporary) {
   }
 }
 
-// Temporaries taken out of the table one by one, in any order, leave room
-// for as many again, and each is still removed at the end.
+// Temporaries taken out of the table one by one, in the order they were
+// made, in the opposite order or every other one, leave room for as many
+// again, and each one left is still removed at the end.
 TEST(TemporaryFileDeathTest, ForgottenNamesLeaveTheirRoom) {
-  qortest::ScratchDir dir;
-  const auto run = [&] {
-    std::vector<std::string> made;
-    for (int k = 0; k < 150; ++k) made.push_back(madeTemporary(dir.file("a.o")));
-    for (size_t k = 0; k < made.size(); k += 2) discardTemporary(made[k]);
-    for (int k = 0; k < 150; ++k)
-      if (madeTemporary(dir.file("b.o")).empty()) std::exit(4);
-    std::exit(3);
-  };
-  EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "");
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  enum class Order { made, opposite, everyOther };
+  for (const Order order : {Order::made, Order::opposite, Order::everyOther}) {
+    qortest::ScratchDir dir;
+    const auto run = [&] {
+      std::vector<std::string> made;
+      for (int k = 0; k < 150; ++k) made.push_back(madeTemporary(dir.file("a.o")));
+      if (order == Order::opposite) std::reverse(made.begin(), made.end());
+      const size_t step = order == Order::everyOther ? 2 : 1;
+      for (size_t k = 0; k < made.size(); k += step) discardTemporary(made[k]);
+      for (int k = 0; k < 150; ++k)
+        if (madeTemporary(dir.file("b.o")).empty()) std::exit(4);
+      std::exit(3);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "") << static_cast<int>(order);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << static_cast<int>(order);
+  }
 }
 
 TEST(TemporaryFile, MoveReplacesTheTargetAndDiscardRemoves) {

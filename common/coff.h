@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,18 @@ class Coff {
   int write(OutputSet& outputs);
   int write(std::FILE* file, uint64_t baseOffset);
   int write(ByteSink& sink);
+  // Into a file opened for the object (an output of a set), flushed: 1
+  // when the file took the whole image.
+  int writeInto(std::FILE* file);
+  // An image in the writer's own form (canonical_image.h), written into a
+  // file opened for it with the bytes and the messages that writeInto gives
+  // the object the image holds. That object is built (by `parse`) only
+  // where its records would meet the file one by one, so that a failed
+  // write names the same record.
+  static int writeImage(std::FILE* file, const std::string& name, std::span<const uint8_t> image,
+                        const std::function<std::unique_ptr<Coff>()>& parse);
+  // The report of an object file that cannot be opened for writing.
+  static void reportOpenFailure(const std::string& name);
 
   // Names. A missing string table entry is a fatal error.
   static std::string getName(const SectionHeader& header, const StringTable& strTbl);

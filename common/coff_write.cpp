@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "byte_sink.h"
 #include "coff_layout.h"
 #include "diagnostics.h"
@@ -109,11 +111,11 @@ bool fitsFormat(const Coff& coff) {
   return false;
 }
 
-void reportOpenFailure(const std::string& name) {
+}  // namespace
+
+void Coff::reportOpenFailure(const std::string& name) {
   reportError(WRITE_CONTEXT, "Could not open Coff file '", name, "' for writing.");
 }
-
-}  // namespace
 
 int Coff::write(std::FILE* file, uint64_t baseOffset) {
   cFileHdr.f_opthdr = OptionalHeader::SIZE;
@@ -148,9 +150,46 @@ int Coff::write(OutputSet& outputs) {
     reportOpenFailure(cName);
     return 0;
   }
-  const int written = write(output.file(), 0);
+  return writeInto(output.file());
+}
+
+int Coff::writeInto(std::FILE* file) {
+  const int written = write(file, 0);
   // Bytes still buffered must reach the file before it replaces the old one.
-  if (written && std::fflush(output.file()) != 0)
+  if (written && std::fflush(file) != 0)
     return reportWriteFault(cName, "' could not write string.");
   return written;  // on failure the old file stays as it was
+}
+
+namespace {
+
+// The bytes the C library's stream gathers before it writes a file: the
+// file's own block size, or BUFSIZ when that is larger or unknown.
+size_t streamBufferSize(std::FILE* file) {
+  struct stat status {};
+  const int descriptor = ::fileno(file);
+  if (descriptor >= 0 && ::fstat(descriptor, &status) == 0 && status.st_blksize > 0 &&
+      status.st_blksize < BUFSIZ)
+    return static_cast<size_t>(status.st_blksize);
+  return BUFSIZ;
+}
+
+}  // namespace
+
+int Coff::writeImage(std::FILE* file, const std::string& name, std::span<const uint8_t> image,
+                     const std::function<std::unique_ptr<Coff>()>& parse) {
+  // An image larger than the stream's buffer reaches the file while its
+  // records are still being put, and a failure then names the record it
+  // met: such an image is written by its object, record by record.
+  if (image.size() > streamBufferSize(file)) {
+    const std::unique_ptr<Coff> object = parse();
+    if (!object) return 0;
+    object->layout();
+    return object->writeInto(file);
+  }
+  // One that fits reaches the file only when the stream is flushed, and
+  // every failure is the one of the last record.
+  if (std::fwrite(image.data(), 1, image.size(), file) == image.size() && std::fflush(file) == 0)
+    return 1;
+  return reportWriteFault(name, "' could not write string.");
 }

@@ -12,15 +12,6 @@ namespace {
 // The system follows at most this many links in one name.
 const int kMaxLinkHops = 40;
 
-// The absolute path of a file that does not exist (yet): the folders that
-// exist resolved with their links, the rest taken as written.
-std::string resolvedPath(const std::string& name) {
-  std::error_code error;
-  fs::path path = fs::weakly_canonical(fs::absolute(fileBehind(name), error), error);
-  if (error) path = fs::absolute(name, error);
-  return path.lexically_normal().string();
-}
-
 }  // namespace
 
 std::string fileBehind(const std::string& name) {
@@ -33,6 +24,13 @@ std::string fileBehind(const std::string& name) {
     current = target.is_absolute() ? target : current.parent_path() / target;
   }
   return current.string();
+}
+
+std::string resolvedPath(const std::string& name) {
+  std::error_code error;
+  fs::path path = fs::weakly_canonical(fs::absolute(fileBehind(name), error), error);
+  if (error) path = fs::absolute(name, error);
+  return path.lexically_normal().string();
 }
 
 bool isSameFile(const std::string& first, const std::string& second) {

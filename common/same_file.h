@@ -10,6 +10,10 @@
 // does not exist yet. A chain of links that does not end leaves a link.
 std::string fileBehind(const std::string& name);
 
+// The absolute path of a file that does not exist (yet): the folders that
+// exist resolved with their links, the rest taken as written.
+std::string resolvedPath(const std::string& name);
+
 // True when `first` and `second` are one file: the same file on the same
 // device where both exist, the same absolute path (links followed, "." and
 // ".." taken out) where neither does. A device or a pipe is no file a write

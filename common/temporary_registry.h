@@ -1,7 +1,7 @@
 // The temporaries a program has made and not yet moved or discarded, kept
 // where both an exit and a signal that ends the program can reach them: a
-// fixed table of names that a signal handler may read without allocating
-// or locking.
+// table of names that a signal handler may read without allocating or
+// locking.
 #pragma once
 
 #include <string>
@@ -27,7 +27,7 @@ class TerminationSignalsHeld {
 #endif
 };
 
-// Enters a temporary that now exists: false when the table is full. Call
+// Enters a temporary that now exists: false when no room can be had. Call
 // with the signals held, from the creation of the file on.
 bool rememberTemporary(const std::string& name);
 // Takes a temporary out of the table once it is moved or removed (no-op

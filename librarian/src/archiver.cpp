@@ -12,8 +12,8 @@
 #include "debug_switches.h"
 #include "diagnostics.h"
 #include "library_image.h"
+#include "member_extraction.h"
 #include "member_index.h"
-#include "safe_member_name.h"
 #include "same_file.h"
 
 namespace {
@@ -95,29 +95,6 @@ std::string timeStampText(uint32_t stamp) {
   std::string result = buffer;
   if (!result.empty() && result.back() == '\n') result.pop_back();
   return result;
-}
-
-// Writes one member to the file of its stored name, announcing it unless
-// quiet. A name that would reach outside the current directory, or that
-// names the library itself (the user's only copy of every member), is
-// refused (answers -1) so that the caller can go on with the other members;
-// 0 is a failed write.
-int extractMember(Coff& member, const std::string& library) {
-  if (!isSafeMemberName(member.cName)) {
-    reportError("Archiver::cmdExtract", "'", member.cName,
-                "' is not a safe member name to extract.");
-    return -1;
-  }
-  if (isSameFile(member.cName, library)) {
-    reportError("Archiver::cmdExtract", outputOverInputText(member.cName, library));
-    return -1;
-  }
-  if (!isQuiet()) std::printf("Extracting member '%s'.\n", member.cName.c_str());
-  // The pointers are laid out afresh (the time stamp is kept), so that the
-  // extracted file describes itself even when the member's image had its
-  // blocks in another order.
-  member.layout();
-  return member.write();
 }
 
 }  // namespace
@@ -232,30 +209,26 @@ int Archiver::cmdReplace() {
 }
 
 int Archiver::cmdExtract() {
-  std::unique_ptr<Archive> archive = Archive::make(cArchive);
-  if (!archive) return 0;
-  int result = 1;
+  LibraryImage library;
+  if (!library.read(cArchive)) return 0;
+  std::vector<size_t> positions;
   if (cMembers.empty()) {
-    for (const std::unique_ptr<Coff>& member : archive->cMembers) {
-      int extracted = extractMember(*member, cArchive);
-      if (extracted == 0) return 0;
-      if (extracted < 0) result = 0;
-    }
-    return result;
+    for (size_t position = 0; position < library.cMembers.size(); ++position)
+      positions.push_back(position);
+    return extractMembers(library, positions);
   }
   // Every name must be a member before anything is written.
-  const MemberIndex index(archive->cMembers);
+  const MemberIndex index = indexOfWanted(library, cMembers);
+  int allFound = 1;
   for (const std::string& name : cMembers) {
-    if (index.first(name) == MemberIndex::NONE) {
+    const size_t position = index.first(name);
+    if (position == MemberIndex::NONE) {
       reportNotAMember("Archiver::cmdExtract", name, cArchive);
-      result = 0;
+      allFound = 0;
+      continue;
     }
+    positions.push_back(position);
   }
-  if (!result) return 0;
-  for (const std::string& name : cMembers) {
-    int extracted = extractMember(*archive->cMembers[index.first(name)], cArchive);
-    if (extracted == 0) return 0;
-    if (extracted < 0) result = 0;
-  }
-  return result;
+  if (!allFound) return 0;
+  return extractMembers(library, positions);
 }

@@ -11,8 +11,10 @@
 namespace {
 
 // Unchanged members go from the library read to the new one in pieces of
-// this size.
-constexpr size_t kCopyPiece = size_t{1} << 20;
+// this size, through one buffer: small enough to stay in the cache. A
+// fresh buffer as large as the library cost more to map than the read of
+// the file into it.
+constexpr size_t kCopyPiece = size_t{1} << 16;
 
 }  // namespace
 
@@ -155,7 +157,7 @@ bool LibraryImage::putMember(ByteSink& sink, Member& member, bool recordByRecord
   if (!member.object && recordByRecord) {
     // Bytes in the writer's own form parse without a word and write back
     // to the same bytes, here one record at a time.
-    member.object = Coff::make(*cSource, member.start, member.name);
+    member.object = parse(member);
     if (!member.object) return false;
   }
   if (member.object) {
@@ -185,4 +187,17 @@ bool LibraryImage::copyFromLibrary(ByteSink& sink, uint64_t start, uint64_t end)
     at += piece;
   }
   return true;
+}
+
+std::span<const uint8_t> LibraryImage::bytesOf(const Member& member, std::vector<uint8_t>& buffer) {
+  const std::span<const uint8_t> held = cSource->heldBytes();
+  const uint64_t end = member.start + member.image.size;
+  if (!held.empty() && end <= held.size()) return held.subspan(member.start, member.image.size);
+  if (cSource->read(member.start, member.image.size, buffer)) return buffer;
+  reportMissingMember(cName);
+  return {};
+}
+
+std::unique_ptr<Coff> LibraryImage::parse(const Member& member) {
+  return Coff::make(*cSource, member.start, member.name);
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,13 @@ class LibraryImage {
   int makeSymbols();
   // Archive::write of the members to the library read.
   int write();
+
+  // The bytes of a member kept as its bytes: where the library is held,
+  // without a copy; otherwise read into `buffer`. Empty, with the library
+  // reported as missing a member, when the file no longer holds them.
+  std::span<const uint8_t> bytesOf(const Member& member, std::vector<uint8_t>& buffer);
+  // A member kept as its bytes, parsed into its object.
+  std::unique_ptr<Coff> parse(const Member& member);
 
   std::string cName;
   std::vector<Member> cMembers;

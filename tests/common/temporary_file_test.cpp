@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -77,23 +78,50 @@ TEST(TemporaryFile, ShortNameInTheTargetsFolderWhateverLiesThere) {
 
 // A program that ends on any road, a fatal error's exit or a signal that
 // ends it included, leaves no temporary behind; a signal still ends it as
-// that signal.
+// that signal. Also with hundreds of them at once, as a library's members
+// extracted together have.
 TEST(TemporaryFileDeathTest, EndOfTheProgramRemovesEveryTemporary) {
-  for (const int signal : {0, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {  // 0: an exit
+  for (const int count : {1, 300}) {
+    for (const int signal : {0, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {  // 0: an exit
+      qortest::ScratchDir dir;
+      const auto run = [&] {
+        removeTemporariesOnTerminationSignals();
+        for (int k = 0; k < count; ++k) {
+          if (madeTemporary(dir.file("a.o")).empty()) std::exit(4);
+          if (createTemporaryBeside(dir.file("b.o")).file == nullptr) std::exit(4);
+        }
+        if (signal != 0) std::raise(signal);
+        std::exit(3);
+      };
+      if (signal == 0) {
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "") << count;
+      } else {
+        EXPECT_EXIT(run(), ::testing::KilledBySignal(signal), "") << signal << " " << count;
+      }
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << signal << " " << count;
+    }
+  }
+}
+
+// Temporaries taken out of the table one by one, in the order they were
+// made, in the opposite order or every other one, leave room for as many
+// again, and each one left is still removed at the end.
+TEST(TemporaryFileDeathTest, ForgottenNamesLeaveTheirRoom) {
+  enum class Order { made, opposite, everyOther };
+  for (const Order order : {Order::made, Order::opposite, Order::everyOther}) {
     qortest::ScratchDir dir;
     const auto run = [&] {
-      removeTemporariesOnTerminationSignals();
-      madeTemporary(dir.file("a.o"));
-      createTemporaryBeside(dir.file("b.o"));
-      if (signal != 0) std::raise(signal);
+      std::vector<std::string> made;
+      for (int k = 0; k < 150; ++k) made.push_back(madeTemporary(dir.file("a.o")));
+      if (order == Order::opposite) std::reverse(made.begin(), made.end());
+      const size_t step = order == Order::everyOther ? 2 : 1;
+      for (size_t k = 0; k < made.size(); k += step) discardTemporary(made[k]);
+      for (int k = 0; k < 150; ++k)
+        if (madeTemporary(dir.file("b.o")).empty()) std::exit(4);
       std::exit(3);
     };
-    if (signal == 0) {
-      EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "");
-    } else {
-      EXPECT_EXIT(run(), ::testing::KilledBySignal(signal), "") << signal;
-    }
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << signal;
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "") << static_cast<int>(order);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << static_cast<int>(order);
   }
 }
 

@@ -374,6 +374,44 @@ TEST_F(SharedNames, ExtractByNameWritesTheFirstMemberOfTheName) {
   EXPECT_EQ(contents("alpha.o"), bytesText(cAlpha));
 }
 
+// Members whose files are one file land only where they would write it
+// with the same bytes (a library made from one object named twice): it is
+// then written once, each member still announced. Members of one name
+// with other bytes are refused, and nothing is written.
+TEST_F(SharedNames, ExtractWritesOneFileOnlyWithTheSameBytes) {
+  // Objects without externals, which a library may hold twice.
+  const std::vector<uint8_t> plain =
+      put(ObjectBuilder("alpha.o").timeStamp(5).code(".text").bytes({0x42}), "alpha.o");
+  const std::vector<uint8_t> other =
+      put(ObjectBuilder("beta.o").timeStamp(6).idata(".data").bytes({0x24}), "beta.o");
+  ASSERT_EQ(qorbu({"/c", "same.lib", "alpha.o", "beta.o", "alpha.o", "./beta.o"}).exitCode, 0);
+  const struct {
+    std::vector<std::string> arguments;
+    std::string announced;
+    int exitCode;
+  } cases[] = {
+      {{"/x", "same.lib"},
+       extracting("alpha.o") + extracting("beta.o") + extracting("alpha.o") +
+           extracting("./beta.o"),
+       0},
+      {{"/x", "same.lib", "beta.o", "beta.o", "./beta.o"},
+       extracting("beta.o") + extracting("beta.o") + extracting("./beta.o"),
+       0},
+      {{"/x", "shared.lib"}, error("the output file 'alpha.o' is the same file as 'alpha.o'."), 1},
+  };
+  for (const auto& c : cases) {
+    qortest::writeFile(file("alpha.o"), "old alpha.o");
+    qortest::writeFile(file("beta.o"), "old beta.o");
+    const ProcessResult result = qorbu(c.arguments);
+    EXPECT_EQ(result.output, banner() + c.announced + summary(c.exitCode)) << c.arguments[1];
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    const bool alphaAsked = c.arguments.size() == 2;
+    EXPECT_EQ(contents("alpha.o"),
+              c.exitCode == 0 && alphaAsked ? bytesText(plain) : "old alpha.o");
+    EXPECT_EQ(contents("beta.o"), c.exitCode == 0 ? bytesText(other) : "old beta.o");
+  }
+}
+
 // A name given twice takes the first member of the name, then the first of
 // those left (or the member the first replacement appended).
 TEST_F(SharedNames, ANameGivenTwiceTakesTheMembersOfTheNameInTurn) {
@@ -403,7 +441,8 @@ TEST_F(Commands, ExtractStopsAtTheFirstMemberThatCannotBeWritten) {
                                summary(1));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_FALSE(exists("beta.o"));
-  result = qorbu({"/x", "nested.lib", "absent_dir/alpha.o", "beta.o"});
+  // Nor does a member before it land: the members of one run land together.
+  result = qorbu({"/x", "nested.lib", "beta.o", "absent_dir/alpha.o"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_FALSE(exists("beta.o"));
 }

@@ -1,7 +1,8 @@
 // Roads on which the librarian must refuse and change nothing: a library
 // whose damaged member would hide the members behind it, member names
 // longer than a header can hold, a member that would be extracted over
-// its own library, and a library that would be written over a member.
+// its own library or over another member, and a library that would be
+// written over a member.
 #include <filesystem>
 #include <map>
 
@@ -91,6 +92,22 @@ const std::vector<Road>& roads() {
       {"ReplaceWithTheLibraryItself",
        {"/r", "keep.lib", "good1.o", "lib.o"},
        "the output file 'keep.lib' is the same file as the input 'lib.o'."},
+      // Two members whose files are one file, with other bytes: linked.lib
+      // holds blink.o, a link to delay.o, then delay.o; dangling.lib holds
+      // late.o, a link to a missing soon.o, then soon.o; twice.lib holds two
+      // members named good1.o, then one named ./good1.o.
+      {"ExtractTwoMembersThroughALink",
+       {"/x", "linked.lib"},
+       "the output file 'blink.o' is the same file as 'delay.o'."},
+      {"ExtractTwoMembersThroughALinkToNoFile",
+       {"/x", "dangling.lib"},
+       "the output file 'late.o' is the same file as 'soon.o'."},
+      {"ExtractTwoMembersOfOneName",
+       {"/x", "twice.lib"},
+       "the output file 'good1.o' is the same file as 'good1.o'."},
+      {"ExtractTwoNamesOfOneFile",
+       {"/x", "twice.lib", "good1.o", "./good1.o"},
+       "the output file 'good1.o' is the same file as './good1.o'."},
   };
   return table;
 }
@@ -132,6 +149,19 @@ class Refusals : public QorbuRun, public ::testing::WithParamInterface<Road> {
     ASSERT_EQ(qorbu({"/c", "keep.lib", "good1.o"}).exitCode, 0);
     fs::create_symlink("good1.o", file("link.lib"));
     fs::create_symlink("keep.lib", file("lib.o"));
+    const auto library = [&](const std::string& name, const std::vector<std::string>& members) {
+      std::string bytes = libraryMagic();
+      for (size_t k = 0; k < members.size(); ++k)
+        bytes +=
+            libraryMember(members[k], 1010, member(members[k], 10 + static_cast<int>(k)).image());
+      qortest::writeFile(file(name), bytes);
+    };
+    library("linked.lib", {"blink.o", "delay.o"});
+    library("dangling.lib", {"late.o", "soon.o"});
+    library("twice.lib", {"good1.o", "good1.o", "./good1.o"});
+    qortest::writeFile(file("delay.o"), "old delay.o");
+    fs::create_symlink("delay.o", file("blink.o"));
+    fs::create_symlink("soon.o", file("late.o"));
   }
 
   std::string cLong;

@@ -11,6 +11,16 @@
 namespace qorbutest {
 namespace {
 
+// An object whose code section holds `length` bytes: large enough, at a
+// few kilobytes, to meet a file size limit.
+ObjectBuilder bulkObject(const std::string& stem, size_t length, uint8_t fill) {
+  return ObjectBuilder(stem + ".o")
+      .timeStamp(fill)
+      .code(stem + "_code_section")
+      .bytes(std::vector<uint8_t>(length, fill))
+      .global(stem + "_entry", 0, 1);
+}
+
 std::set<std::string> filesIn(const std::string& directory) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
@@ -190,6 +200,59 @@ TEST_F(FailedWrite, TheFailureIsNamedByTheRecordItMet) {
   }
 }
 
+// The members of one extraction land together: a write that fails in a
+// later member leaves the earlier members' old files too, and no
+// temporary. A member longer than the stream gathers before it writes is
+// named by the record that the failure met, as when it was written alone.
+TEST_F(FailedWrite, ExtractionLeavesEveryOldFile) {
+  put(bulkObject("huge", 20000, 0x3C), "huge.o");
+  ASSERT_EQ(qorbu({"/c", "three.lib", "alpha.o", "big.o", "huge.o"}).exitCode, 0);
+  for (const char* name : {"alpha.o", "big.o", "huge.o"})
+    qortest::writeFile(file(name), std::string("old ") + name);
+  const auto extracting = [](const std::string& name) {
+    return "Extracting member '" + name + "'.\n";
+  };
+  const struct {
+    std::vector<std::string> arguments;
+    uint64_t sizeLimit;
+    std::string output;
+  } cases[] = {
+      {{"/x", "three.lib"},
+       1024,
+       extracting("alpha.o") + extracting("big.o") +
+           error("Coff file 'big.o' could not write string.")},
+      {{"/x", "three.lib", "alpha.o", "huge.o"},
+       4096,
+       extracting("alpha.o") + extracting("huge.o") +
+           error("Coff file 'huge.o' could not write raw data.")},
+  };
+  for (const auto& c : cases) {
+    const auto before = qortest::folderSnapshot(cDir.path());
+    const ProcessResult result =
+        qortest::runProgramWithFileLimit(QORBU_PATH, c.arguments, cDir.path(), c.sizeLimit);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.output, banner() + c.output + summary(1));
+    EXPECT_EQ(qortest::folderSnapshot(cDir.path()), before) << c.arguments.size();
+  }
+}
+
+// Every member's file stays open until they land together: a limit on open
+// files below their number is raised as far as the system lets.
+TEST_F(FailedWrite, ExtractionOfMoreMembersThanTheOpenFileLimit) {
+  std::vector<std::string> arguments = {"/c", "many.lib"};
+  for (int k = 0; k < 100; ++k) {
+    arguments.push_back("m" + std::to_string(k) + ".o");
+    put(ObjectBuilder(arguments.back()).timeStamp(k).code(".code").bytes({1, 2, 3}),
+        arguments.back());
+  }
+  ASSERT_EQ(qorbu(arguments).exitCode, 0);
+  for (size_t k = 2; k < arguments.size(); ++k) std::filesystem::remove(file(arguments[k]));
+  const ProcessResult result = qortest::runProgram(
+      "/bin/sh", {"-c", "ulimit -S -n 40 && exec \"$0\" /q /x many.lib", QORBU_PATH}, cDir.path());
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  for (size_t k = 2; k < arguments.size(); ++k) EXPECT_TRUE(exists(arguments[k])) << arguments[k];
+}
+
 // A library holds its user's only copy of its members: no road may cut it.
 // Under a file size limit, with a name at the length limit or stale
 // temporaries beside it, the write fails and the library stays whole; in a
@@ -210,12 +273,7 @@ class LibraryKeptWhole : public QorbuRun {
     QorbuRun::SetUp();
     put(alphaObject(), "alpha.o");
     put(betaObject(), "beta.o");
-    put(ObjectBuilder("big.o")
-            .timeStamp(1)
-            .code("big_code_section")
-            .bytes(std::vector<uint8_t>(6000, 0x5A))
-            .global("big_entry", 0, 1),
-        "big.o");
+    put(bulkObject("big", 6000, 0x5A), "big.o");
   }
 
   void expectKeptWhole(const Road& road, const std::string& folder) {

@@ -1,0 +1,62 @@
+#include "file_identity.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
+
+#include "same_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A key: what kind of name it is, then what tells the file.
+std::string key(char kind, const std::string& text) {
+  std::string result(1, kind);
+  result += text;
+  return result;
+}
+
+std::string fileKey(const struct stat& status) {
+  return key('f', std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino));
+}
+
+}  // namespace
+
+std::optional<std::string> FileIdentities::of(const std::string& name) {
+  // One look at the name itself in the usual cases: a file, or no entry.
+  struct stat status {};
+  if (::lstat(name.c_str(), &status) == 0) {
+    if (S_ISLNK(status.st_mode) && ::stat(name.c_str(), &status) != 0)
+      return key('p', resolvedPath(name));  // a link to no file
+    if (!S_ISREG(status.st_mode)) return std::nullopt;
+    return fileKey(status);
+  }
+  const bool noEntry = errno == ENOENT;
+  // No entry, in a folder that exists: the folder resolved once for all the
+  // names in it.
+  const size_t slash = name.rfind('/');
+  const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (noEntry && !leaf.empty() && leaf != "." && leaf != "..") {
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : name.substr(0, slash);
+    if (const std::optional<std::string>& resolved = resolvedFolder(folder)) {
+      if (!resolved->empty() && resolved->back() == '/') return key('p', *resolved + leaf);
+      return key('p', *resolved + "/" + leaf);
+    }
+  }
+  return key('p', resolvedPath(name));
+}
+
+const std::optional<std::string>& FileIdentities::resolvedFolder(const std::string& folder) {
+  const auto known = cFolders.find(folder);
+  if (known != cFolders.end()) return known->second;
+  std::error_code error;
+  const fs::path resolved = fs::canonical(fs::absolute(folder, error), error);
+  std::optional<std::string> result;
+  if (!error) result = resolved.string();
+  return cFolders.emplace(folder, std::move(result)).first->second;
+}

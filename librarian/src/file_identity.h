@@ -1,0 +1,25 @@
+// Which file each name of many stands for, as one key per name, so that the
+// outputs of an extraction are checked against each other through a table
+// rather than pair by pair.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+class FileIdentities {
+ public:
+  // A key that two names share exactly when isSameFile takes them for one
+  // file: an existing regular file by its device and number, a name of no
+  // existing file by its absolute path (links followed, "." and ".." taken
+  // out). None for a device, a pipe or a folder, which is never one file
+  // with another.
+  std::optional<std::string> of(const std::string& name);
+
+ private:
+  // The folder's absolute path with its links resolved; none when it does
+  // not exist.
+  const std::optional<std::string>& resolvedFolder(const std::string& folder);
+
+  std::unordered_map<std::string, std::optional<std::string>> cFolders;
+};

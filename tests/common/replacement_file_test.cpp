@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,15 +13,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "direct_output.h"
 #include "file_size_limit.h"
 #include "output_set.h"
 #include "process_runner.h"
 #include "temporary_registry.h"
+#include "writer_faults.h"
 
 namespace fs = std::filesystem;
+using qortest::WriterFaults;
+using Call = qortest::WriterFaults::Call;
 using qortest::readFile;
 using qortest::writeFile;
 
@@ -226,24 +233,100 @@ TEST(ReplacementFile, PipeIsWrittenWhereItStands) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
-// Writing into a pipe that nobody reads would wait for ever: it is refused at
-// once, and the pipe stays. Should the open wait after all, a reader is
-// opened so that the test fails instead of hanging.
-TEST(ReplacementFile, PipeWithoutAReaderIsRefusedAtOnce) {
-  qortest::ScratchDir dir;
-  const std::string pipe = dir.file("out.lst");
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  ReplacementFile output;
-  auto opened = std::async(std::launch::async, [&] { return output.open(pipe); });
-  if (opened.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    opened.wait();
-    ::close(reader);
-    FAIL() << "the open waited for a reader";
+// A named pipe's reader, who opens it only after its writer has started to
+// wait (as `cat p` started late), then reads it to the end. Should the
+// writer never open the pipe, `release` lets the reader go.
+class LateReader {
+ public:
+  // `fillFirst`: the reader lets the pipe fill up before it reads, so that
+  // a writer that does not wait for room fails to write the rest.
+  explicit LateReader(std::vector<std::string> pipes, bool fillFirst = false)
+      : cPipes(std::move(pipes)),
+        cRead(std::async(std::launch::async, [this, fillFirst] { return readAll(fillFirst); })) {}
+  ~LateReader() { release(); }
+  // What came through each pipe, in turn.
+  std::vector<std::string> received() {
+    release();
+    return cRead.get();
   }
-  EXPECT_EQ(opened.get(), 0);
-  EXPECT_EQ(output.file(), nullptr);
-  EXPECT_TRUE(fs::is_fifo(pipe));
+
+ private:
+  std::vector<std::string> readAll(bool fillFirst) {
+    std::vector<std::string> texts;
+    for (const std::string& pipe : cPipes) {
+      const int reader = ::open(pipe.c_str(), O_RDONLY);
+      if (reader < 0) break;
+      if (fillFirst) waitForAFullPipe(reader);
+      std::string text;
+      char chunk[4096];
+      for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<size_t>(got));
+      ::close(reader);
+      texts.push_back(text);
+    }
+    return texts;
+  }
+  // Until the pipe holds all it can take or its writer has gone.
+  static void waitForAFullPipe(int reader) {
+    const int room = ::fcntl(reader, F_GETPIPE_SZ);
+    for (;;) {
+      int held = 0;
+      pollfd wait{reader, POLLIN, 0};
+      ::poll(&wait, 1, 10);
+      if ((wait.revents & POLLHUP) != 0) return;
+      if (::ioctl(reader, FIONREAD, &held) != 0 || held >= room) return;
+    }
+  }
+  // A reader still waiting in its open gets the end of the pipe.
+  void release() {
+    if (!cRead.valid() || cRead.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+      return;
+    for (const std::string& pipe : cPipes) {
+      const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    }
+  }
+
+  std::vector<std::string> cPipes;
+  std::future<std::vector<std::string>> cRead;
+};
+
+// A named pipe is opened only when its content is due, as a shell's
+// redirection opens it: the open of the output never waits, and the landing
+// waits for a reader who comes late, also one who reads two pipes in turn
+// (the outputs are written in the order added) or lets the pipe fill up
+// before reading (the writer waits for room).
+TEST(OutputSet, PipesOpenWhenTheirContentIsDueAndWaitForTheirReader) {
+  const struct {
+    std::vector<size_t> sizes;  // one pipe each
+    bool fillFirst;
+  } cases[] = {{{11}, false}, {{300, 4000}, false}, {{1 << 20, 5000}, true}};
+  for (const auto& c : cases) {
+    qortest::ScratchDir dir;
+    std::vector<std::string> pipes;
+    std::vector<std::string> contents;
+    for (size_t k = 0; k < c.sizes.size(); ++k) {
+      pipes.push_back(dir.file("out" + std::to_string(k)));
+      ASSERT_EQ(mkfifo(pipes.back().c_str(), 0600), 0);
+      contents.push_back(std::string(c.sizes[k], static_cast<char>('a' + k)));
+    }
+    OutputSet outputs;
+    for (size_t k = 0; k < pipes.size(); ++k) {
+      ReplacementFile& output = outputs.add([] {});
+      auto opened = std::async(std::launch::async, [&] { return output.open(pipes[k]); });
+      if (opened.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+        LateReader(std::vector<std::string>{pipes[k]}).received();
+        opened.wait();
+        FAIL() << "the open waited for a reader";
+      }
+      ASSERT_EQ(opened.get(), 1);
+      ASSERT_EQ(output.writeText(contents[k]), 1);
+    }
+    LateReader reader(pipes, c.fillFirst);
+    EXPECT_EQ(outputs.commitAll(), 1) << c.sizes[0];
+    EXPECT_EQ(reader.received(), contents) << c.sizes[0];
+    for (const std::string& pipe : pipes) EXPECT_TRUE(fs::is_fifo(pipe));
+  }
 }
 
 // A signal that would end the program while a set of outputs lands waits
@@ -305,4 +388,102 @@ TEST(OutputSet, InPlaceOutputsChangeOnlyWhenEveryOneHasRoom) {
     EXPECT_EQ(readFile(target), std::string(old.size() / 2, 'n'));
   fs::permissions(folder, fs::perms::owner_all);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+namespace {
+
+// The size of a file, which may differ from what reading it up to its end
+// shows only by a fault.
+uintmax_t lengthOf(const std::string& name) { return fs::file_size(name); }
+
+}  // namespace
+
+// A file rewritten in place (the road of a folder that takes no new file)
+// keeps its old content until its landing is complete: a write that fails,
+// also after taking part of the content, a cut to the new length that
+// fails, no room on the disk, a size limit the content passes, or an undo
+// after its set failed elsewhere leave the old bytes and the old length. A
+// file system that cannot reserve room still takes the write, and a content
+// exactly as long as the size limit fits it.
+TEST(DirectOutput, InPlaceEndsWithTheOldFileOrTheNewOneWhole) {
+  const std::string old = "OLD OBJECT\n";
+  const struct {
+    std::string name;
+    size_t newLength;
+    Call call;
+    int after;
+    int failure;
+    uint64_t sizeLimit;  // 0: none
+    bool undone;         // after it landed, because another output failed
+    bool landed;         // the new content stays
+  } cases[] = {
+      {"WriteFails", 2559, Call::Write, 0, EIO, 0, false, false},
+      {"SecondChunkFails", 2559, Call::ShortWrite, 0, ENOSPC, 0, false, false},
+      {"CutFails", 5, Call::Truncate, 0, EIO, 0, false, false},
+      {"NoRoom", 2559, Call::Reserve, 0, ENOSPC, 0, false, false},
+      {"NoReservationOnThisFileSystem", 9000, Call::Reserve, 0, EOPNOTSUPP, 0, false, true},
+      {"ExactlyTheSizeLimit", 2559, Call::None, 0, 0, 2559, false, true},
+      {"OneBytePastTheSizeLimit", 2560, Call::None, 0, 0, 2559, false, false},
+      {"UndoneAfterLanding", 2559, Call::None, 0, 0, 0, true, false},
+      {"Landed", 3, Call::None, 0, 0, 0, false, true},
+  };
+  for (const auto& c : cases) {
+    qortest::ScratchDir dir;
+    const std::string target = dir.file("out.o");
+    writeFile(target, old);
+    const std::string content(c.newLength, 'n');
+    {
+      DirectOutput output;
+      ASSERT_EQ(output.openInPlace(target), 1) << c.name;
+      ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), output.file()), content.size());
+      qortest::WriterFaults faults(c.call, c.after, c.failure);
+      std::unique_ptr<qortest::FileSizeLimit> limit;
+      if (c.sizeLimit != 0) limit = std::make_unique<qortest::FileSizeLimit>(c.sizeLimit);
+      const int done = output.prepare() && output.land();
+      EXPECT_EQ(done, c.landed || c.undone ? 1 : 0) << c.name;
+      if (c.undone) output.undo();
+      if (done) output.settle();
+    }
+    EXPECT_EQ(readFile(target), c.landed ? content : old) << c.name;
+    EXPECT_EQ(lengthOf(target), c.landed ? content.size() : old.size()) << c.name;
+  }
+}
+
+// A signal that ends the program after a file in place was given room for
+// its new content (while a stream of its set is written, say) writes the
+// old content and length back before the program ends as that signal.
+TEST(DirectOutput, ASignalAfterTheReservationLeavesTheOldFile) {
+  for (const int signal : {SIGINT, SIGUSR1}) {
+    qortest::ScratchDir dir;
+    const std::string target = dir.file("out.o");
+    writeFile(target, "OLD OBJECT\n");
+    const auto reserveThenSignal = [&] {
+      removeTemporariesOnTerminationSignals();
+      DirectOutput output;
+      if (!output.openInPlace(target)) std::_Exit(2);
+      std::fputs(std::string(2559, 'n').c_str(), output.file());
+      if (!output.prepare() || lengthOf(target) != 2559) std::_Exit(3);
+      std::raise(signal);
+      std::_Exit(4);  // the signal never came
+    };
+    EXPECT_EXIT(reserveThenSignal(), ::testing::KilledBySignal(signal), "") << signal;
+    EXPECT_EQ(readFile(target), "OLD OBJECT\n") << signal;
+    EXPECT_EQ(lengthOf(target), 11u) << signal;
+  }
+}
+
+// A name that cannot be resolved (a link that cannot be read) is no file to
+// write: the open is refused, and neither the link nor its file changes.
+TEST(ReplacementFile, ALinkThatCannotBeReadIsRefused) {
+  qortest::ScratchDir dir;
+  writeFile(dir.file("real.map"), "old");
+  fs::create_symlink("real.map", dir.file("link.map"));
+  {
+    qortest::WriterFaults faults(Call::ReadLink, 0, EIO);
+    ReplacementFile output;
+    EXPECT_EQ(output.open(dir.file("link.map")), 0);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir.file("link.map")));
+  EXPECT_EQ(readFile(dir.file("real.map")), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }

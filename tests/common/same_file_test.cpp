@@ -8,6 +8,7 @@
 
 #include "output_set.h"
 #include "process_runner.h"
+#include "writer_faults.h"
 
 namespace fs = std::filesystem;
 using qortest::readFile;
@@ -61,42 +62,88 @@ TEST(SameFile, ByIdentityOrByResolvedPath) {
 }
 
 // Outputs replace their old files only together: a set that ends without
-// its commit, or whose commit fails at one output, leaves the old files of
-// those not yet moved and no temporary.
+// its commit, or whose commit fails at any output, leaves every old file
+// (an output that had none is removed again), no temporary and no second
+// name. A move that would fail (a folder in the target's place) is found
+// before any output lands, also where no second name of the old file can
+// be made; one that fails only then (a rename refused, a folder put there
+// meanwhile) has the outputs that landed put back.
 TEST(OutputSet, CommitsAllOrLeavesTheOldFiles) {
-  for (const int failing : {-1, 0, 1, 2}) {  // -1: every move succeeds; 2: no commit at all
+  using Call = qortest::WriterFaults::Call;
+  const struct {
+    std::string name;
+    int folderBefore;     // the target made a folder before the commit; -1: none
+    bool folderMeanwhile;  // the second target made a folder once the first landed
+    Call call;
+    int after;
+    bool firstIsNew;  // a.o did not exist before
+    bool commit;
+    bool landed;
+  } cases[] = {
+      {"AllLand", -1, false, Call::None, 0, false, true, true},
+      {"AllLandWithoutSecondNames", -1, false, Call::Link, 0, false, true, true},
+      {"NoCommit", -1, false, Call::None, 0, false, false, false},
+      {"FirstTargetIsAFolder", 0, false, Call::None, 0, false, true, false},
+      {"SecondTargetIsAFolder", 1, false, Call::None, 0, false, true, false},
+      {"SecondTargetIsAFolderWithoutSecondNames", 1, false, Call::Link, 0, false, true, false},
+      {"SecondMoveRefused", -1, false, Call::Rename, 1, false, true, false},
+      {"SecondTargetBecomesAFolder", -1, true, Call::None, 0, false, true, false},
+      {"NewFirstOutputRemovedAgain", -1, false, Call::Rename, 1, true, true, false},
+  };
+  for (const auto& c : cases) {
     qortest::ScratchDir dir;
     const std::vector<std::string> names = {dir.file("a.o"), dir.file("a.map")};
-    for (const std::string& name : names) writeFile(name, "old");
+    for (const std::string& name : names)
+      if (!c.firstIsNew || name != names[0]) writeFile(name, "old");
     std::vector<std::string> reported;
     {
+      qortest::WriterFaults faults(c.call, c.after, EPERM);
       OutputSet outputs;
       for (const std::string& name : names) {
         ReplacementFile& output = outputs.add([&reported, name] { reported.push_back(name); });
         ASSERT_EQ(output.open(name), 1);
         ASSERT_EQ(output.writeText("new"), 1);
       }
-      if (failing == 0 || failing == 1) {
-        // The target turns into a folder: the move over it fails.
-        fs::remove(names[failing]);
-        fs::create_directory(names[failing]);
+      if (c.folderBefore >= 0) {
+        fs::remove(names[c.folderBefore]);
+        fs::create_directory(names[c.folderBefore]);
       }
-      if (failing != 2) {
-        EXPECT_EQ(outputs.commitAll(), failing == -1 ? 1 : 0);
+      if (c.folderMeanwhile) {
+        outputs.afterEachLanding([&names] {
+          if (fs::is_regular_file(names[1])) {
+            fs::remove(names[1]);
+            fs::create_directory(names[1]);
+          }
+        });
+      }
+      if (c.commit) {
+        EXPECT_EQ(outputs.commitAll(), c.landed ? 1 : 0) << c.name;
       }
     }
-    // A move that failed is reported once, and its target (the folder) stays.
-    if (failing == 0 || failing == 1) {
-      EXPECT_EQ(reported, std::vector<std::string>{names[failing]});
-      fs::remove(names[failing]);
+    // The failure is reported once, for the output that failed.
+    const int failing = c.folderBefore >= 0 ? c.folderBefore : 1;
+    if (c.commit && !c.landed) {
+      EXPECT_EQ(reported, std::vector<std::string>{names[failing]}) << c.name;
+    } else {
+      EXPECT_TRUE(reported.empty()) << c.name;
     }
-    // Outputs before the failing one were moved; the rest keep their old files.
-    for (int k = 0; k < 2; ++k) {
-      if (k == failing) continue;
-      const bool moved = failing == -1 || k < failing;
-      EXPECT_EQ(readFile(names[k]), moved && failing != 2 ? "new" : "old") << failing << k;
+    size_t expected = 0;
+    for (const std::string& name : names) {
+      if (fs::is_directory(name)) {
+        fs::remove(name);
+        continue;
+      }
+      ++expected;
+      if (c.firstIsNew && !c.landed && name == names[0]) {
+        EXPECT_FALSE(fs::exists(name)) << c.name;
+        --expected;
+        continue;
+      }
+      EXPECT_EQ(readFile(name), c.landed ? "new" : "old") << c.name << " " << name;
     }
-    size_t entries = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
-    EXPECT_EQ(entries, failing == 0 || failing == 1 ? 1u : 2u) << failing;
+    // Nothing else: no temporary, no second name.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(expected))
+        << c.name;
   }
 }

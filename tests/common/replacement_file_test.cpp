@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -29,6 +31,14 @@ using qortest::WriterFaults;
 using Call = qortest::WriterFaults::Call;
 using qortest::readFile;
 using qortest::writeFile;
+
+namespace {
+
+// The size of a file, which may differ from what reading it up to its end
+// shows only by a fault.
+uintmax_t lengthOf(const std::string& name) { return fs::file_size(name); }
+
+}  // namespace
 
 TEST(ReplacementFile, OldFileStaysUntilCommitAndKeepsItsPermissions) {
   qortest::ScratchDir dir;
@@ -329,29 +339,85 @@ TEST(OutputSet, PipesOpenWhenTheirContentIsDueAndWaitForTheirReader) {
   }
 }
 
-// A signal that would end the program while a set of outputs lands waits
+// A signal that would end the program while the files of a set land waits
 // until every one has landed: the run ends as the signal, with all the new
-// files there and no temporary left.
-TEST(OutputSet, ASignalDuringTheCommitFindsEveryOutputNew) {
-  for (const int signal : {SIGTERM, SIGPIPE}) {
+// files there and no temporary left. One that comes after a stream of the
+// set landed, while the files are all old, ends the run with every file
+// old, no temporary and no second name of an old file left.
+TEST(OutputSet, ASignalDuringTheCommitFindsEveryFileNewOrEveryFileOld) {
+  const struct {
+    int signal;
+    bool streamFirst;
+  } cases[] = {{SIGTERM, false}, {SIGPIPE, false}, {SIGINT, true}, {SIGUSR2, true}};
+  for (const auto& c : cases) {
     qortest::ScratchDir dir;
     const std::vector<std::string> targets = {dir.file("out.hxl"), dir.file("out.hxh")};
     for (const std::string& target : targets) writeFile(target, "old");
     const auto commitWithASignalBetween = [&] {
       removeTemporariesOnTerminationSignals();
       OutputSet outputs;
+      if (c.streamFirst) {
+        ReplacementFile& stream = outputs.add([] {});
+        if (!stream.open("/dev/null") || !stream.writeText("streamed")) std::_Exit(2);
+      }
       for (const std::string& target : targets) {
         ReplacementFile& output = outputs.add([] {});
         if (!output.open(target) || !output.writeText("new")) std::_Exit(2);
       }
-      outputs.afterEachLanding([signal] { std::raise(signal); });
+      outputs.afterEachLanding([&c] { std::raise(c.signal); });
       outputs.commitAll();
       std::_Exit(3);  // the signal never came
     };
-    EXPECT_EXIT(commitWithASignalBetween(), ::testing::KilledBySignal(signal), "") << signal;
-    for (const std::string& target : targets) EXPECT_EQ(readFile(target), "new") << signal;
+    EXPECT_EXIT(commitWithASignalBetween(), ::testing::KilledBySignal(c.signal), "") << c.signal;
+    for (const std::string& target : targets)
+      EXPECT_EQ(readFile(target), c.streamFirst ? "old" : "new") << c.signal;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
   }
+}
+
+namespace {
+
+// True once the thread `task` of this process waits in an open for a pipe's
+// other end.
+bool waitsInAnOpen(pid_t task) {
+  const std::string folder = "/proc/self/task/" + std::to_string(task);
+  const std::string waitsIn = readFile(folder + "/wchan");
+  return waitsIn == "wait_for_partner" || readFile(folder + "/syscall").rfind("257 ", 0) == 0;
+}
+
+}  // namespace
+
+// An interrupt while the open of a pipe waits for its reader ends the run as
+// the interrupt, with no temporary, no second name, and every file old.
+TEST(OutputSet, AnInterruptWhileAPipeWaitsForItsReaderLeavesEveryFileOld) {
+  qortest::ScratchDir dir;
+  const std::string target = dir.file("out.o");
+  writeFile(target, "OLD OBJECT\n");
+  const std::string pipe = dir.file("out.map");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const auto interruptedWhileWaiting = [&] {
+    removeTemporariesOnTerminationSignals();
+    OutputSet outputs;
+    ReplacementFile& object = outputs.add([] {});
+    ReplacementFile& map = outputs.add([] {});
+    if (!object.open(target) || !object.writeText("new") || !map.open(pipe) ||
+        !map.writeText("map"))
+      std::_Exit(2);
+    const pid_t waiting = static_cast<pid_t>(::syscall(SYS_gettid));
+    std::thread([waiting] {
+      // Sent once the open waits (or at last anyway: the run must still
+      // end with every file old).
+      for (int look = 0; look < 4000 && !waitsInAnOpen(waiting); ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ::kill(::getpid(), SIGINT);
+    }).detach();
+    outputs.commitAll();
+    std::_Exit(3);  // the signal never came
+  };
+  EXPECT_EXIT(interruptedWhileWaiting(), ::testing::KilledBySignal(SIGINT), "");
+  EXPECT_EQ(readFile(target), "OLD OBJECT\n");
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 // Files written in place change only once every one of them has room for
@@ -383,6 +449,16 @@ TEST(OutputSet, InPlaceOutputsChangeOnlyWhenEveryOneHasRoom) {
     EXPECT_EQ(commit(), -1);
   }
   for (const auto& [target, old] : files) EXPECT_EQ(readFile(target), old);
+  // The second landing write fails once the first file in place landed:
+  // the first is given its old content back.
+  {
+    qortest::WriterFaults faults(Call::Write, 1, ENOSPC);
+    EXPECT_EQ(commit(), -1);
+  }
+  for (const auto& [target, old] : files) {
+    EXPECT_EQ(readFile(target), old);
+    EXPECT_EQ(lengthOf(target), old.size());
+  }
   EXPECT_EQ(commit(), 1);
   for (const auto& [target, old] : files)
     EXPECT_EQ(readFile(target), std::string(old.size() / 2, 'n'));
@@ -390,13 +466,6 @@ TEST(OutputSet, InPlaceOutputsChangeOnlyWhenEveryOneHasRoom) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
-namespace {
-
-// The size of a file, which may differ from what reading it up to its end
-// shows only by a fault.
-uintmax_t lengthOf(const std::string& name) { return fs::file_size(name); }
-
-}  // namespace
 
 // A file rewritten in place (the road of a folder that takes no new file)
 // keeps its old content until its landing is complete: a write that fails,

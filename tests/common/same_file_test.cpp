@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,6 +62,40 @@ TEST(SameFile, ByIdentityOrByResolvedPath) {
   EXPECT_EQ(sameFileRefusal({"x.hxl", "./x.hxl"}, {"b.o"}),
             "the output file 'x.hxl' is the same file as './x.hxl'.");
   EXPECT_EQ(sameFileRefusal({"x.hxl", "x.hxh"}, {"b.o"}), "");
+}
+
+// Two outputs into one pipe (or socket, or terminal) are refused like two
+// into one file: its reader would get them run together. The null device
+// takes any number of outputs, and a pipe is still no input's file.
+TEST(SameFile, TwoOutputsIntoOnePipeAreOneOutput) {
+  qortest::ScratchDir dir;
+  ASSERT_EQ(mkfifo(dir.file("p").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(dir.file("q").c_str(), 0600), 0);
+  fs::create_symlink("p", dir.file("link"));
+  writeFile(dir.file("a.o"), "object");
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string shellPipe = "/proc/self/fd/" + std::to_string(ends[1]);
+  const struct {
+    std::string first;
+    std::string second;
+    bool same;
+  } cases[] = {
+      {dir.file("p"), dir.file("p"), true},
+      {dir.file("p"), dir.file("link"), true},
+      {dir.file("p"), dir.file("q"), false},
+      {dir.file("a.o"), dir.file("a.o"), true},
+      {shellPipe, shellPipe, true},
+      {"/dev/null", "/dev/null", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(isSameOutput(c.first, c.second), c.same) << c.first << " " << c.second;
+  EXPECT_FALSE(isSameFile(dir.file("p"), dir.file("link")));
+  EXPECT_EQ(sameFileRefusal({dir.file("p"), dir.file("link")}, {}),
+            outputOverOutputText(dir.file("p"), dir.file("link")));
+  EXPECT_EQ(sameFileRefusal({"/dev/null", "/dev/null"}, {}), "");
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 // Outputs replace their old files only together: a set that ends without

@@ -77,24 +77,53 @@ TEST(TemporaryFile, ShortNameInTheTargetsFolderWhateverLiesThere) {
 
 // A program that ends on any road, a fatal error's exit or a signal that
 // ends it included, leaves no temporary behind; a signal still ends it as
-// that signal.
+// that signal. A signal that was ignored when the program started stays
+// ignored, and the program goes on to its exit.
 TEST(TemporaryFileDeathTest, EndOfTheProgramRemovesEveryTemporary) {
-  for (const int signal : {0, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {  // 0: an exit
+  const struct {
+    int signal;  // 0: an exit
+    bool ignoredAtStart;
+  } cases[] = {
+      {0, false},       {SIGINT, false},    {SIGTERM, false},   {SIGHUP, false},
+      {SIGQUIT, false}, {SIGPIPE, false},   {SIGUSR1, false},   {SIGUSR2, false},
+      {SIGALRM, false}, {SIGVTALRM, false}, {SIGPROF, false},   {SIGXCPU, false},
+      {SIGIO, false},   {SIGPWR, false},    {SIGRTMIN, false},  {SIGRTMAX, false},
+      {SIGUSR1, true},  {SIGTERM, true},
+  };
+  for (const auto& c : cases) {
     qortest::ScratchDir dir;
     const auto run = [&] {
+      if (c.ignoredAtStart) std::signal(c.signal, SIG_IGN);
       removeTemporariesOnTerminationSignals();
       madeTemporary(dir.file("a.o"));
       createTemporaryBeside(dir.file("b.o"));
-      if (signal != 0) std::raise(signal);
+      if (c.signal != 0) std::raise(c.signal);
       std::exit(3);
     };
-    if (signal == 0) {
-      EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "");
+    if (c.signal == 0 || c.ignoredAtStart) {
+      EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "") << c.signal;
     } else {
-      EXPECT_EXIT(run(), ::testing::KilledBySignal(signal), "") << signal;
+      EXPECT_EXIT(run(), ::testing::KilledBySignal(c.signal), "") << c.signal;
     }
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << signal;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.signal;
   }
+}
+
+// The temporary is made with an exclusive create: a name that a file of
+// the user's holds already is passed over, and that file stays whole. The
+// names start over from one seed, so that the first name is known.
+TEST(TemporaryFile, ExclusiveCreateLeavesAFileThatHoldsTheName) {
+  qortest::ScratchDir dir;
+  const std::string target = dir.file("out.o");
+  restartTemporaryNames(2026);
+  const std::string first = madeTemporary(target);
+  discardTemporary(first);
+  writeFile(first, "a file of the user's");
+  restartTemporaryNames(2026);
+  const std::string second = madeTemporary(target);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(readFile(first), "a file of the user's");
+  discardTemporary(second);
 }
 
 TEST(TemporaryFile, MoveReplacesTheTargetAndDiscardRemoves) {

@@ -287,13 +287,15 @@ class LateReader {
       if (::ioctl(reader, FIONREAD, &held) != 0 || held >= room) return;
     }
   }
-  // A reader still waiting in its open gets the end of the pipe.
+  // A reader still waiting in its open, or still to come to it, gets the
+  // end of the pipe: a writer comes and goes until the reader is done.
   void release() {
-    if (!cRead.valid() || cRead.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
-      return;
-    for (const std::string& pipe : cPipes) {
-      const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-      if (writer >= 0) ::close(writer);
+    if (!cRead.valid()) return;
+    while (cRead.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+      for (const std::string& pipe : cPipes) {
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+      }
     }
   }
 

@@ -184,3 +184,41 @@ TEST(OutputSet, CommitsAllOrLeavesTheOldFiles) {
         << c.name;
   }
 }
+
+// In a folder with the sticky bit (as /tmp), a run of one user may not
+// replace the file of another: the move over it would fail after the
+// user's own output had landed. It is found before any output lands, and
+// the run leaves every file as it was and no second name, which such a
+// folder would not let the run remove. Only the superuser can set the
+// scene; the run itself is the unprivileged user's.
+TEST(OutputSet, AnotherUsersFileInAStickyFolderIsRefusedBeforeAnyLanding) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give files to two users";
+  const uid_t nobody = 65534;
+  qortest::ScratchDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
+  const std::string folder = dir.file("shared");
+  fs::create_directory(folder);
+  fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+  const std::string own = folder + "/out.o";
+  const std::string others = folder + "/out.map";
+  writeFile(own, "old");
+  writeFile(others, "old");
+  ASSERT_EQ(::chown(own.c_str(), nobody, nobody), 0);
+  fs::permissions(others, fs::perms::owner_read | fs::perms::owner_write |
+                              fs::perms::group_read | fs::perms::group_write |
+                              fs::perms::others_read | fs::perms::others_write);
+  const auto runAsAnotherUser = [&] {
+    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) std::_Exit(2);
+    int reported = 0;
+    OutputSet outputs;
+    for (const std::string& name : {own, others}) {
+      ReplacementFile& output = outputs.add([&reported] { ++reported; });
+      if (!output.open(name) || !output.writeText("new")) std::_Exit(3);
+    }
+    std::_Exit(outputs.commitAll() == 0 && reported == 1 ? 0 : 4);
+  };
+  EXPECT_EXIT(runAsAnotherUser(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(readFile(own), "old");
+  EXPECT_EQ(readFile(others), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}

@@ -18,9 +18,10 @@ std::string folderOf(const std::string& target) {
   return folder.empty() ? "." : folder;
 }
 
-// A file mounted over its name (a bind mount) cannot be renamed over.
-bool isMountPoint(const std::string& target, const struct stat& file, const struct stat& folder) {
-  if (file.st_dev != folder.st_dev) return true;
+// A file mounted over its name (a bind mount) cannot be renamed over. The
+// devices of the file and its folder do not tell: a layered file system
+// may show a file's device below it.
+bool isMountPoint(const std::string& target) {
 #ifdef STATX_ATTR_MOUNT_ROOT
   struct statx extended {};
   if (::statx(AT_FDCWD, target.c_str(), AT_SYMLINK_NOFOLLOW, 0, &extended) == 0 &&
@@ -41,7 +42,7 @@ bool renameOverWouldFail(const std::string& target) {
   if (::lstat(target.c_str(), &file) != 0) return errno != ENOENT;
   const std::string folderName = folderOf(target);
   if (S_ISDIR(file.st_mode) || ::stat(folderName.c_str(), &folder) != 0) return true;
-  if (isMountPoint(target, file, folder)) return true;
+  if (isMountPoint(target)) return true;
   if (::faccessat(AT_FDCWD, folderName.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return true;
   // In a sticky folder only the owner of the file or of the folder (or the
   // superuser) may replace a file.

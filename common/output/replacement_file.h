@@ -37,7 +37,8 @@ class ReplacementFile {
   // to make the temporary opens nothing (answers 0), as do a directory, an
   // existing file that may not be written, a missing file whose folder is
   // missing too, a loop of links, a name that cannot be looked up (a link
-  // that cannot be read), and a pipe or device that may not be written.
+  // that cannot be read), and a pipe or device that may not be written. A
+  // pipe or device is opened only when its content lands (output_set.h).
   // Before the target itself is opened, `beforeWritingInPlace` (when given) runs, while the
   // old content is still there: a caller that reads from the file it replaces takes what it needs;
   // its false opens nothing. A file written where it stands is not changed before the commit

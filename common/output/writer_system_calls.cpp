@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+
 WriterSystemCalls& writerSystemCalls() {
   static WriterSystemCalls calls = {::write,    ::ftruncate, ::fallocate,
                                     ::rename,   ::link,      ::readlink};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -221,4 +222,43 @@ TEST(OutputSet, AnotherUsersFileInAStickyFolderIsRefusedBeforeAnyLanding) {
   EXPECT_EQ(readFile(own), "old");
   EXPECT_EQ(readFile(others), "old");
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+// A target with a file mounted over it (a bind mount) cannot be replaced:
+// that is found before any output of the set lands, also where no second
+// name of an old file can be made, and every file stays. Only where this
+// process may mount.
+TEST(OutputSet, AMountedTargetIsRefusedBeforeAnyLanding) {
+  qortest::ScratchDir dir;
+  const std::vector<std::string> names = {dir.file("blink.lst"), dir.file("blink.cod")};
+  for (const std::string& name : names) writeFile(name, "old");
+  writeFile(dir.file("mounted"), "mounted");
+  if (::mount(dir.file("mounted").c_str(), names[1].c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "this process may not mount";
+  // Taken off at the end whatever happens, before the folder is removed.
+  struct Unmount {
+    std::string name;
+    bool done = false;
+    ~Unmount() {
+      if (!done) ::umount(name.c_str());
+    }
+  } unmount{names[1]};
+  int reported = 0;
+  {
+    qortest::WriterFaults noSecondNames(qortest::WriterFaults::Call::Link, 0, EPERM);
+    OutputSet outputs;
+    for (const std::string& name : names) {
+      ReplacementFile& output = outputs.add([&reported] { ++reported; });
+      ASSERT_EQ(output.open(name), 1);
+      ASSERT_EQ(output.writeText("new"), 1);
+    }
+    EXPECT_EQ(outputs.commitAll(), 0);
+  }
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(readFile(names[0]), "old");
+  EXPECT_EQ(readFile(names[1]), "mounted");
+  unmount.done = ::umount(names[1].c_str()) == 0;
+  EXPECT_TRUE(unmount.done);
+  EXPECT_EQ(readFile(names[1]), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
 }

@@ -402,3 +402,44 @@ TEST(QorlanSignal, EndsAsTheSignalWithNoTemporaryLeft) {
 
 }  // namespace
 }  // namespace qorlantest
+
+namespace qorlantest {
+namespace {
+
+// An output written in place (its folder takes no new file) is given room
+// for its new content before the map goes into a named pipe whose reader
+// has not come. An interrupt while the link waits for that reader ends the
+// run as the interrupt, and the output has its old bytes and its old
+// length back. Only a user without the superuser's rights sees the folder
+// refuse.
+TEST(QorlanSignal, InterruptAfterTheRoomWasTakenLeavesTheOutputInPlaceOld) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any folder";
+  Workspace work;
+  putPlainLink(work);
+  fs::create_directory(work.file("ro"));
+  work.putText("ro/out.o", kOldOutput);
+  fs::permissions(work.file("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+  ASSERT_EQ(::mkfifo(work.file("out.map").c_str(), 0600), 0);
+  qortest::RunningProgram link(
+      QORLAN_PATH, {"link.lkr", "main.o", "util.o", "-o", "ro/out.o", "-m", "out.map"},
+      work.path());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  bool grown = false;
+  while (!grown && std::chrono::steady_clock::now() < deadline && link.stop()) {
+    grown = fs::file_size(work.file("ro/out.o")) > kOldOutput.size();
+    if (grown) link.send(SIGINT);
+    link.resume();
+    if (!grown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!grown) link.send(SIGINT);
+  const ProcessResult result = link.wait();
+  fs::permissions(work.file("ro"), fs::perms::owner_all);
+  EXPECT_TRUE(grown) << "the output never took its room";
+  EXPECT_TRUE(result.signalled);
+  EXPECT_EQ(result.exitCode, 128 + SIGINT);
+  EXPECT_EQ(work.contents("ro/out.o"), kOldOutput);
+  EXPECT_EQ(fs::file_size(work.file("ro/out.o")), kOldOutput.size());
+}
+
+}  // namespace
+}  // namespace qorlantest

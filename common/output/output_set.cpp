@@ -31,8 +31,7 @@ int OutputSet::fail(Output& output) {
     // The files that landed go back, the last first, before the signals
     // that would find them half undone are let through.
     TerminationSignalsHeld held;
-    for (auto landed = cOutputs.rbegin(); landed != cOutputs.rend(); ++landed)
-      landed->file.undo();
+    for (auto landed = cOutputs.rbegin(); landed != cOutputs.rend(); ++landed) landed->file.undo();
   }
   output.reportCommitFailure();
   cOutputs.clear();  // every output not landed is discarded

@@ -52,8 +52,8 @@ void restoreEveryOldContent() {
 // (a bad address, an illegal instruction, an abort) are left to their own
 // roads: those end it through the assertion and the sanitizers' reports.
 constexpr int kTerminationSignals[] = {
-    SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-    SIGXCPU, SIGXFSZ,
+    SIGINT,    SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGUSR1,
+    SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
 #ifdef SIGIO
     SIGIO,
 #endif

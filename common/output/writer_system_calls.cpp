@@ -5,9 +5,8 @@
 
 #include <cstdio>
 
-
 WriterSystemCalls& writerSystemCalls() {
-  static WriterSystemCalls calls = {::write,    ::ftruncate, ::fallocate,
-                                    ::rename,   ::link,      ::readlink};
+  static WriterSystemCalls calls = {::write,  ::ftruncate, ::fallocate,
+                                    ::rename, ::link,      ::readlink};
   return calls;
 }

@@ -468,7 +468,6 @@ TEST(OutputSet, InPlaceOutputsChangeOnlyWhenEveryOneHasRoom) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
 }
 
-
 // A file rewritten in place (the road of a folder that takes no new file)
 // keeps its old content until its landing is complete: a write that fails,
 // also after taking part of the content, a cut to the new length that

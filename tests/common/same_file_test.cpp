@@ -82,12 +82,9 @@ TEST(SameFile, TwoOutputsIntoOnePipeAreOneOutput) {
     std::string second;
     bool same;
   } cases[] = {
-      {dir.file("p"), dir.file("p"), true},
-      {dir.file("p"), dir.file("link"), true},
-      {dir.file("p"), dir.file("q"), false},
-      {dir.file("a.o"), dir.file("a.o"), true},
-      {shellPipe, shellPipe, true},
-      {"/dev/null", "/dev/null", false},
+      {dir.file("p"), dir.file("p"), true},  {dir.file("p"), dir.file("link"), true},
+      {dir.file("p"), dir.file("q"), false}, {dir.file("a.o"), dir.file("a.o"), true},
+      {shellPipe, shellPipe, true},          {"/dev/null", "/dev/null", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(isSameOutput(c.first, c.second), c.same) << c.first << " " << c.second;
@@ -110,7 +107,7 @@ TEST(OutputSet, CommitsAllOrLeavesTheOldFiles) {
   using Call = qortest::WriterFaults::Call;
   const struct {
     std::string name;
-    int folderBefore;     // the target made a folder before the commit; -1: none
+    int folderBefore;      // the target made a folder before the commit; -1: none
     bool folderMeanwhile;  // the second target made a folder once the first landed
     Call call;
     int after;
@@ -205,9 +202,9 @@ TEST(OutputSet, AnotherUsersFileInAStickyFolderIsRefusedBeforeAnyLanding) {
   writeFile(own, "old");
   writeFile(others, "old");
   ASSERT_EQ(::chown(own.c_str(), nobody, nobody), 0);
-  fs::permissions(others, fs::perms::owner_read | fs::perms::owner_write |
-                              fs::perms::group_read | fs::perms::group_write |
-                              fs::perms::others_read | fs::perms::others_write);
+  fs::permissions(others, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read |
+                              fs::perms::others_write);
   const auto runAsAnotherUser = [&] {
     if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) std::_Exit(2);
     int reported = 0;

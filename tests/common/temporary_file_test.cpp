@@ -84,11 +84,10 @@ TEST(TemporaryFileDeathTest, EndOfTheProgramRemovesEveryTemporary) {
     int signal;  // 0: an exit
     bool ignoredAtStart;
   } cases[] = {
-      {0, false},       {SIGINT, false},    {SIGTERM, false},   {SIGHUP, false},
-      {SIGQUIT, false}, {SIGPIPE, false},   {SIGUSR1, false},   {SIGUSR2, false},
-      {SIGALRM, false}, {SIGVTALRM, false}, {SIGPROF, false},   {SIGXCPU, false},
-      {SIGIO, false},   {SIGPWR, false},    {SIGRTMIN, false},  {SIGRTMAX, false},
-      {SIGUSR1, true},  {SIGTERM, true},
+      {0, false},        {SIGINT, false},  {SIGTERM, false}, {SIGHUP, false},  {SIGQUIT, false},
+      {SIGPIPE, false},  {SIGUSR1, false}, {SIGUSR2, false}, {SIGALRM, false}, {SIGVTALRM, false},
+      {SIGPROF, false},  {SIGXCPU, false}, {SIGIO, false},   {SIGPWR, false},  {SIGRTMIN, false},
+      {SIGRTMAX, false}, {SIGUSR1, true},  {SIGTERM, true},
   };
   for (const auto& c : cases) {
     qortest::ScratchDir dir;

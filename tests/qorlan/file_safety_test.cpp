@@ -345,7 +345,8 @@ TEST_F(QorlanRun, MapIntoAStreamIsOneFullMap) {
   piped.clear();
   for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) piped.append(chunk, got);
   EXPECT_NE(::pclose(pipe), 0);
-  EXPECT_EQ(piped, banner() + error("the map file '/dev/stdout' is the same file as '/dev/stdout'.") +
+  EXPECT_EQ(piped, banner() +
+                       error("the map file '/dev/stdout' is the same file as '/dev/stdout'.") +
                        summary(1));
   std::set<std::string> withThePipe = inputs;
   withThePipe.insert("out.map");
@@ -420,9 +421,9 @@ TEST(QorlanSignal, InterruptAfterTheRoomWasTakenLeavesTheOutputInPlaceOld) {
   work.putText("ro/out.o", kOldOutput);
   fs::permissions(work.file("ro"), fs::perms::owner_read | fs::perms::owner_exec);
   ASSERT_EQ(::mkfifo(work.file("out.map").c_str(), 0600), 0);
-  qortest::RunningProgram link(
-      QORLAN_PATH, {"link.lkr", "main.o", "util.o", "-o", "ro/out.o", "-m", "out.map"},
-      work.path());
+  qortest::RunningProgram link(QORLAN_PATH,
+                               {"link.lkr", "main.o", "util.o", "-o", "ro/out.o", "-m", "out.map"},
+                               work.path());
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   bool grown = false;
   while (!grown && std::chrono::steady_clock::now() < deadline && link.stop()) {

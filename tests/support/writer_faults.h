@@ -3,8 +3,8 @@
 // the end, so that a test can fail a landing at a chosen step.
 #pragma once
 
-#include <unistd.h>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>

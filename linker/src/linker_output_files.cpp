@@ -16,12 +16,12 @@ int Linker::checkOutputFiles(std::string& error) const {
     return 0;
   }
   if (cMapFile.empty()) return 1;
-  inputs.push_back(cOutputFile);
-  if (const std::string* other = sameFileAmong(cMapFile, inputs)) {
-    error = "the map file '" + cMapFile + "' is the same file as '" + *other + "'.";
-    return 0;
-  }
-  return 1;
+  const std::string* other = sameFileAmong(cMapFile, inputs);
+  // Also one pipe or terminal: its reader would get both run together.
+  if (other == nullptr && isSameOutput(cMapFile, cOutputFile)) other = &cOutputFile;
+  if (other == nullptr) return 1;
+  error = "the map file '" + cMapFile + "' is the same file as '" + *other + "'.";
+  return 0;
 }
 
 int Linker::writeOutputFiles() {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,17 +14,31 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "direct_output.h"
 #include "file_size_limit.h"
 #include "output_set.h"
 #include "process_runner.h"
 #include "temporary_registry.h"
+#include "writer_faults.h"
 
 namespace fs = std::filesystem;
+using qortest::WriterFaults;
+using Call = qortest::WriterFaults::Call;
 using qortest::readFile;
 using qortest::writeFile;
+
+namespace {
+
+// The size of a file, which may differ from what reading it up to its end
+// shows only by a fault.
+uintmax_t lengthOf(const std::string& name) { return fs::file_size(name); }
+
+}  // namespace
 
 TEST(ReplacementFile, OldFileStaysUntilCommitAndKeepsItsPermissions) {
   qortest::ScratchDir dir;
@@ -226,49 +243,183 @@ TEST(ReplacementFile, PipeIsWrittenWhereItStands) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
-// Writing into a pipe that nobody reads would wait for ever: it is refused at
-// once, and the pipe stays. Should the open wait after all, a reader is
-// opened so that the test fails instead of hanging.
-TEST(ReplacementFile, PipeWithoutAReaderIsRefusedAtOnce) {
-  qortest::ScratchDir dir;
-  const std::string pipe = dir.file("out.lst");
-  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  ReplacementFile output;
-  auto opened = std::async(std::launch::async, [&] { return output.open(pipe); });
-  if (opened.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    opened.wait();
-    ::close(reader);
-    FAIL() << "the open waited for a reader";
+// A named pipe's reader, who opens it only after its writer has started to
+// wait (as `cat p` started late), then reads it to the end. Should the
+// writer never open the pipe, `release` lets the reader go.
+class LateReader {
+ public:
+  // `fillFirst`: the reader lets the pipe fill up before it reads, so that
+  // a writer that does not wait for room fails to write the rest.
+  explicit LateReader(std::vector<std::string> pipes, bool fillFirst = false)
+      : cPipes(std::move(pipes)),
+        cRead(std::async(std::launch::async, [this, fillFirst] { return readAll(fillFirst); })) {}
+  ~LateReader() { release(); }
+  // What came through each pipe, in turn.
+  std::vector<std::string> received() {
+    release();
+    return cRead.get();
   }
-  EXPECT_EQ(opened.get(), 0);
-  EXPECT_EQ(output.file(), nullptr);
-  EXPECT_TRUE(fs::is_fifo(pipe));
+
+ private:
+  std::vector<std::string> readAll(bool fillFirst) {
+    std::vector<std::string> texts;
+    for (const std::string& pipe : cPipes) {
+      const int reader = ::open(pipe.c_str(), O_RDONLY);
+      if (reader < 0) break;
+      if (fillFirst) waitForAFullPipe(reader);
+      std::string text;
+      char chunk[4096];
+      for (ssize_t got; (got = ::read(reader, chunk, sizeof chunk)) > 0;)
+        text.append(chunk, static_cast<size_t>(got));
+      ::close(reader);
+      texts.push_back(text);
+    }
+    return texts;
+  }
+  // Until the pipe holds all it can take or its writer has gone.
+  static void waitForAFullPipe(int reader) {
+    const int room = ::fcntl(reader, F_GETPIPE_SZ);
+    for (;;) {
+      int held = 0;
+      pollfd wait{reader, POLLIN, 0};
+      ::poll(&wait, 1, 10);
+      if ((wait.revents & POLLHUP) != 0) return;
+      if (::ioctl(reader, FIONREAD, &held) != 0 || held >= room) return;
+    }
+  }
+  // A reader still waiting in its open, or still to come to it, gets the
+  // end of the pipe: a writer comes and goes until the reader is done.
+  void release() {
+    if (!cRead.valid()) return;
+    while (cRead.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+      for (const std::string& pipe : cPipes) {
+        const int writer = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+      }
+    }
+  }
+
+  std::vector<std::string> cPipes;
+  std::future<std::vector<std::string>> cRead;
+};
+
+// A named pipe is opened only when its content is due, as a shell's
+// redirection opens it: the open of the output never waits, and the landing
+// waits for a reader who comes late, also one who reads two pipes in turn
+// (the outputs are written in the order added) or lets the pipe fill up
+// before reading (the writer waits for room).
+TEST(OutputSet, PipesOpenWhenTheirContentIsDueAndWaitForTheirReader) {
+  const struct {
+    std::vector<size_t> sizes;  // one pipe each
+    bool fillFirst;
+  } cases[] = {{{11}, false}, {{300, 4000}, false}, {{1 << 20, 5000}, true}};
+  for (const auto& c : cases) {
+    qortest::ScratchDir dir;
+    std::vector<std::string> pipes;
+    std::vector<std::string> contents;
+    for (size_t k = 0; k < c.sizes.size(); ++k) {
+      pipes.push_back(dir.file("out" + std::to_string(k)));
+      ASSERT_EQ(mkfifo(pipes.back().c_str(), 0600), 0);
+      contents.push_back(std::string(c.sizes[k], static_cast<char>('a' + k)));
+    }
+    OutputSet outputs;
+    for (size_t k = 0; k < pipes.size(); ++k) {
+      ReplacementFile& output = outputs.add([] {});
+      auto opened = std::async(std::launch::async, [&] { return output.open(pipes[k]); });
+      if (opened.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+        LateReader(std::vector<std::string>{pipes[k]}).received();
+        opened.wait();
+        FAIL() << "the open waited for a reader";
+      }
+      ASSERT_EQ(opened.get(), 1);
+      ASSERT_EQ(output.writeText(contents[k]), 1);
+    }
+    LateReader reader(pipes, c.fillFirst);
+    EXPECT_EQ(outputs.commitAll(), 1) << c.sizes[0];
+    EXPECT_EQ(reader.received(), contents) << c.sizes[0];
+    for (const std::string& pipe : pipes) EXPECT_TRUE(fs::is_fifo(pipe));
+  }
 }
 
-// A signal that would end the program while a set of outputs lands waits
+// A signal that would end the program while the files of a set land waits
 // until every one has landed: the run ends as the signal, with all the new
-// files there and no temporary left.
-TEST(OutputSet, ASignalDuringTheCommitFindsEveryOutputNew) {
-  for (const int signal : {SIGTERM, SIGPIPE}) {
+// files there and no temporary left. One that comes after a stream of the
+// set landed, while the files are all old, ends the run with every file
+// old, no temporary and no second name of an old file left.
+TEST(OutputSet, ASignalDuringTheCommitFindsEveryFileNewOrEveryFileOld) {
+  const struct {
+    int signal;
+    bool streamFirst;
+  } cases[] = {{SIGTERM, false}, {SIGPIPE, false}, {SIGINT, true}, {SIGUSR2, true}};
+  for (const auto& c : cases) {
     qortest::ScratchDir dir;
     const std::vector<std::string> targets = {dir.file("out.hxl"), dir.file("out.hxh")};
     for (const std::string& target : targets) writeFile(target, "old");
     const auto commitWithASignalBetween = [&] {
       removeTemporariesOnTerminationSignals();
       OutputSet outputs;
+      if (c.streamFirst) {
+        ReplacementFile& stream = outputs.add([] {});
+        if (!stream.open("/dev/null") || !stream.writeText("streamed")) std::_Exit(2);
+      }
       for (const std::string& target : targets) {
         ReplacementFile& output = outputs.add([] {});
         if (!output.open(target) || !output.writeText("new")) std::_Exit(2);
       }
-      outputs.afterEachLanding([signal] { std::raise(signal); });
+      outputs.afterEachLanding([&c] { std::raise(c.signal); });
       outputs.commitAll();
       std::_Exit(3);  // the signal never came
     };
-    EXPECT_EXIT(commitWithASignalBetween(), ::testing::KilledBySignal(signal), "") << signal;
-    for (const std::string& target : targets) EXPECT_EQ(readFile(target), "new") << signal;
+    EXPECT_EXIT(commitWithASignalBetween(), ::testing::KilledBySignal(c.signal), "") << c.signal;
+    for (const std::string& target : targets)
+      EXPECT_EQ(readFile(target), c.streamFirst ? "old" : "new") << c.signal;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
   }
+}
+
+namespace {
+
+// True once the thread `task` of this process waits in an open for a pipe's
+// other end.
+bool waitsInAnOpen(pid_t task) {
+  const std::string folder = "/proc/self/task/" + std::to_string(task);
+  const std::string waitsIn = readFile(folder + "/wchan");
+  return waitsIn == "wait_for_partner" || readFile(folder + "/syscall").rfind("257 ", 0) == 0;
+}
+
+}  // namespace
+
+// An interrupt while the open of a pipe waits for its reader ends the run as
+// the interrupt, with no temporary, no second name, and every file old.
+TEST(OutputSet, AnInterruptWhileAPipeWaitsForItsReaderLeavesEveryFileOld) {
+  qortest::ScratchDir dir;
+  const std::string target = dir.file("out.o");
+  writeFile(target, "OLD OBJECT\n");
+  const std::string pipe = dir.file("out.map");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const auto interruptedWhileWaiting = [&] {
+    removeTemporariesOnTerminationSignals();
+    OutputSet outputs;
+    ReplacementFile& object = outputs.add([] {});
+    ReplacementFile& map = outputs.add([] {});
+    if (!object.open(target) || !object.writeText("new") || !map.open(pipe) ||
+        !map.writeText("map"))
+      std::_Exit(2);
+    const pid_t waiting = static_cast<pid_t>(::syscall(SYS_gettid));
+    std::thread([waiting] {
+      // Sent once the open waits (or at last anyway: the run must still
+      // end with every file old).
+      for (int look = 0; look < 4000 && !waitsInAnOpen(waiting); ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ::kill(::getpid(), SIGINT);
+    }).detach();
+    outputs.commitAll();
+    std::_Exit(3);  // the signal never came
+  };
+  EXPECT_EXIT(interruptedWhileWaiting(), ::testing::KilledBySignal(SIGINT), "");
+  EXPECT_EQ(readFile(target), "OLD OBJECT\n");
+  EXPECT_TRUE(fs::is_fifo(pipe));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 // Files written in place change only once every one of them has room for
@@ -300,9 +451,109 @@ TEST(OutputSet, InPlaceOutputsChangeOnlyWhenEveryOneHasRoom) {
     EXPECT_EQ(commit(), -1);
   }
   for (const auto& [target, old] : files) EXPECT_EQ(readFile(target), old);
+  // The second landing write fails once the first file in place landed:
+  // the first is given its old content back.
+  {
+    qortest::WriterFaults faults(Call::Write, 1, ENOSPC);
+    EXPECT_EQ(commit(), -1);
+  }
+  for (const auto& [target, old] : files) {
+    EXPECT_EQ(readFile(target), old);
+    EXPECT_EQ(lengthOf(target), old.size());
+  }
   EXPECT_EQ(commit(), 1);
   for (const auto& [target, old] : files)
     EXPECT_EQ(readFile(target), std::string(old.size() / 2, 'n'));
   fs::permissions(folder, fs::perms::owner_all);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+}
+
+// A file rewritten in place (the road of a folder that takes no new file)
+// keeps its old content until its landing is complete: a write that fails,
+// also after taking part of the content, a cut to the new length that
+// fails, no room on the disk, a size limit the content passes, or an undo
+// after its set failed elsewhere leave the old bytes and the old length. A
+// file system that cannot reserve room still takes the write, and a content
+// exactly as long as the size limit fits it.
+TEST(DirectOutput, InPlaceEndsWithTheOldFileOrTheNewOneWhole) {
+  const std::string old = "OLD OBJECT\n";
+  const struct {
+    std::string name;
+    size_t newLength;
+    Call call;
+    int after;
+    int failure;
+    uint64_t sizeLimit;  // 0: none
+    bool undone;         // after it landed, because another output failed
+    bool landed;         // the new content stays
+  } cases[] = {
+      {"WriteFails", 2559, Call::Write, 0, EIO, 0, false, false},
+      {"SecondChunkFails", 2559, Call::ShortWrite, 0, ENOSPC, 0, false, false},
+      {"CutFails", 5, Call::Truncate, 0, EIO, 0, false, false},
+      {"NoRoom", 2559, Call::Reserve, 0, ENOSPC, 0, false, false},
+      {"NoReservationOnThisFileSystem", 9000, Call::Reserve, 0, EOPNOTSUPP, 0, false, true},
+      {"ExactlyTheSizeLimit", 2559, Call::None, 0, 0, 2559, false, true},
+      {"OneBytePastTheSizeLimit", 2560, Call::None, 0, 0, 2559, false, false},
+      {"UndoneAfterLanding", 2559, Call::None, 0, 0, 0, true, false},
+      {"Landed", 3, Call::None, 0, 0, 0, false, true},
+  };
+  for (const auto& c : cases) {
+    qortest::ScratchDir dir;
+    const std::string target = dir.file("out.o");
+    writeFile(target, old);
+    const std::string content(c.newLength, 'n');
+    {
+      DirectOutput output;
+      ASSERT_EQ(output.openInPlace(target), 1) << c.name;
+      ASSERT_EQ(std::fwrite(content.data(), 1, content.size(), output.file()), content.size());
+      qortest::WriterFaults faults(c.call, c.after, c.failure);
+      std::unique_ptr<qortest::FileSizeLimit> limit;
+      if (c.sizeLimit != 0) limit = std::make_unique<qortest::FileSizeLimit>(c.sizeLimit);
+      const int done = output.prepare() && output.land();
+      EXPECT_EQ(done, c.landed || c.undone ? 1 : 0) << c.name;
+      if (c.undone) output.undo();
+      if (done) output.settle();
+    }
+    EXPECT_EQ(readFile(target), c.landed ? content : old) << c.name;
+    EXPECT_EQ(lengthOf(target), c.landed ? content.size() : old.size()) << c.name;
+  }
+}
+
+// A signal that ends the program after a file in place was given room for
+// its new content (while a stream of its set is written, say) writes the
+// old content and length back before the program ends as that signal.
+TEST(DirectOutput, ASignalAfterTheReservationLeavesTheOldFile) {
+  for (const int signal : {SIGINT, SIGUSR1}) {
+    qortest::ScratchDir dir;
+    const std::string target = dir.file("out.o");
+    writeFile(target, "OLD OBJECT\n");
+    const auto reserveThenSignal = [&] {
+      removeTemporariesOnTerminationSignals();
+      DirectOutput output;
+      if (!output.openInPlace(target)) std::_Exit(2);
+      std::fputs(std::string(2559, 'n').c_str(), output.file());
+      if (!output.prepare() || lengthOf(target) != 2559) std::_Exit(3);
+      std::raise(signal);
+      std::_Exit(4);  // the signal never came
+    };
+    EXPECT_EXIT(reserveThenSignal(), ::testing::KilledBySignal(signal), "") << signal;
+    EXPECT_EQ(readFile(target), "OLD OBJECT\n") << signal;
+    EXPECT_EQ(lengthOf(target), 11u) << signal;
+  }
+}
+
+// A name that cannot be resolved (a link that cannot be read) is no file to
+// write: the open is refused, and neither the link nor its file changes.
+TEST(ReplacementFile, ALinkThatCannotBeReadIsRefused) {
+  qortest::ScratchDir dir;
+  writeFile(dir.file("real.map"), "old");
+  fs::create_symlink("real.map", dir.file("link.map"));
+  {
+    qortest::WriterFaults faults(Call::ReadLink, 0, EIO);
+    ReplacementFile output;
+    EXPECT_EQ(output.open(dir.file("link.map")), 0);
+  }
+  EXPECT_TRUE(fs::is_symlink(dir.file("link.map")));
+  EXPECT_EQ(readFile(dir.file("real.map")), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }

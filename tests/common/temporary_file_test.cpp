@@ -78,28 +78,39 @@ TEST(TemporaryFile, ShortNameInTheTargetsFolderWhateverLiesThere) {
 
 // A program that ends on any road, a fatal error's exit or a signal that
 // ends it included, leaves no temporary behind; a signal still ends it as
-// that signal. Also with hundreds of them at once, as a library's members
-// extracted together have.
+// that signal. A signal that was ignored when the program started stays
+// ignored, and the program goes on to its exit. Also with hundreds of
+// temporaries at once, as a library's members extracted together have.
 TEST(TemporaryFileDeathTest, EndOfTheProgramRemovesEveryTemporary) {
-  for (const int count : {1, 300}) {
-    for (const int signal : {0, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {  // 0: an exit
-      qortest::ScratchDir dir;
-      const auto run = [&] {
-        removeTemporariesOnTerminationSignals();
-        for (int k = 0; k < count; ++k) {
-          if (madeTemporary(dir.file("a.o")).empty()) std::exit(4);
-          if (createTemporaryBeside(dir.file("b.o")).file == nullptr) std::exit(4);
-        }
-        if (signal != 0) std::raise(signal);
-        std::exit(3);
-      };
-      if (signal == 0) {
-        EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "") << count;
-      } else {
-        EXPECT_EXIT(run(), ::testing::KilledBySignal(signal), "") << signal << " " << count;
+  const struct {
+    int signal;  // 0: an exit
+    bool ignoredAtStart;
+    int count = 1;
+  } cases[] = {
+      {0, false},        {SIGINT, false},  {SIGTERM, false}, {SIGHUP, false},  {SIGQUIT, false},
+      {SIGPIPE, false},  {SIGUSR1, false}, {SIGUSR2, false}, {SIGALRM, false}, {SIGVTALRM, false},
+      {SIGPROF, false},  {SIGXCPU, false}, {SIGIO, false},   {SIGPWR, false},  {SIGRTMIN, false},
+      {SIGRTMAX, false}, {SIGUSR1, true},  {SIGTERM, true},  {0, false, 300},  {SIGINT, false, 300},
+      {SIGPIPE, false, 300},
+  };
+  for (const auto& c : cases) {
+    qortest::ScratchDir dir;
+    const auto run = [&] {
+      if (c.ignoredAtStart) std::signal(c.signal, SIG_IGN);
+      removeTemporariesOnTerminationSignals();
+      for (int k = 0; k < c.count; ++k) {
+        if (madeTemporary(dir.file("a.o")).empty()) std::exit(4);
+        if (createTemporaryBeside(dir.file("b.o")).file == nullptr) std::exit(4);
       }
-      EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << signal << " " << count;
+      if (c.signal != 0) std::raise(c.signal);
+      std::exit(3);
+    };
+    if (c.signal == 0 || c.ignoredAtStart) {
+      EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "") << c.signal << " " << c.count;
+    } else {
+      EXPECT_EXIT(run(), ::testing::KilledBySignal(c.signal), "") << c.signal << " " << c.count;
     }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.signal << " " << c.count;
   }
 }
 
@@ -123,6 +134,23 @@ TEST(TemporaryFileDeathTest, ForgottenNamesLeaveTheirRoom) {
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(3), "") << static_cast<int>(order);
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << static_cast<int>(order);
   }
+}
+
+// The temporary is made with an exclusive create: a name that a file of
+// the user's holds already is passed over, and that file stays whole. The
+// names start over from one seed, so that the first name is known.
+TEST(TemporaryFile, ExclusiveCreateLeavesAFileThatHoldsTheName) {
+  qortest::ScratchDir dir;
+  const std::string target = dir.file("out.o");
+  restartTemporaryNames(2026);
+  const std::string first = madeTemporary(target);
+  discardTemporary(first);
+  writeFile(first, "a file of the user's");
+  restartTemporaryNames(2026);
+  const std::string second = madeTemporary(target);
+  EXPECT_NE(second, first);
+  EXPECT_EQ(readFile(first), "a file of the user's");
+  discardTemporary(second);
 }
 
 TEST(TemporaryFile, MoveReplacesTheTargetAndDiscardRemoves) {

@@ -202,6 +202,17 @@ const std::vector<SafetyRoad>& safetyRoads() {
        0,
        {"out.map"},
        255},
+      {"MapIntoAFullDevice",
+       putPlainLink,
+       plainWith({"-m", "/dev/full"}),
+       {"Could not open map file '/dev/full' for writing."}},
+      {"OutputAndMapIntoOnePipe",
+       [](const Workspace& work) {
+         putPlainLink(work);
+         ASSERT_EQ(::mkfifo(work.file("p").c_str(), 0600), 0);
+       },
+       {"link.lkr", "main.o", "util.o", "-o", "p", "-m", "p"},
+       {"the map file 'p' is the same file as 'p'."}},
       {"MapIntoAFolder",
        [](const Workspace& work) {
          putPlainLink(work);
@@ -321,8 +332,38 @@ TEST_F(QorlanRun, MapIntoAStreamIsOneFullMap) {
   ::close(reader);
   EXPECT_TRUE(isOneFullMap(received)) << received;
   EXPECT_TRUE(fs::is_fifo(cWork.file("out.map")));
-  // A device.
+  // A device; the null device takes both outputs.
   EXPECT_EQ(qorlan(plainWith({"-m", "/dev/null"})).exitCode, 0);
+  EXPECT_EQ(qorlan({"link.lkr", "main.o", "util.o", "-o", "/dev/null", "-m", "/dev/null"}).exitCode,
+            0);
+  // Both outputs into the one pipe of standard output: refused, as into one
+  // file, and nothing but the messages comes through.
+  const std::string both = "cd '" + cWork.path() + "' && " + QORLAN_PATH +
+                           " link.lkr main.o util.o -o /dev/stdout -m /dev/stdout";
+  pipe = ::popen(both.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  piped.clear();
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) piped.append(chunk, got);
+  EXPECT_NE(::pclose(pipe), 0);
+  EXPECT_EQ(piped, banner() +
+                       error("the map file '/dev/stdout' is the same file as '/dev/stdout'.") +
+                       summary(1));
+  std::set<std::string> withThePipe = inputs;
+  withThePipe.insert("out.map");
+  expectOnly(withThePipe);
+}
+
+// A map into standard output that the file size limit cuts short fails the
+// run: the write that took part of the map is followed by one for the
+// rest, which the limit refuses. The old output (of some 11 KB, which the
+// limit takes) stays.
+TEST_F(QorlanRun, MapCutShortOnStandardOutputFailsTheRun) {
+  putInputs(cWork, caller(4, 200));
+  const ProcessResult result = qortest::runProgramWithFileLimit(
+      QORLAN_PATH, plainWith({"-m", "/dev/stdout"}), cWork.path(), 16384);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.output.size(), 16384u) << result.output;
+  EXPECT_EQ(cWork.contents("out.o"), kOldOutput);
 }
 
 // A signal that ends the program while the outputs are written: the link
@@ -358,6 +399,47 @@ TEST(QorlanSignal, EndsAsTheSignalWithNoTemporaryLeft) {
     EXPECT_EQ(work.contents("out.map") == kOldMap, old) << signal;
     if (!old) work.readBack("out.o");
   }
+}
+
+}  // namespace
+}  // namespace qorlantest
+
+namespace qorlantest {
+namespace {
+
+// An output written in place (its folder takes no new file) is given room
+// for its new content before the map goes into a named pipe whose reader
+// has not come. An interrupt while the link waits for that reader ends the
+// run as the interrupt, and the output has its old bytes and its old
+// length back. Only a user without the superuser's rights sees the folder
+// refuse.
+TEST(QorlanSignal, InterruptAfterTheRoomWasTakenLeavesTheOutputInPlaceOld) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser may write any folder";
+  Workspace work;
+  putPlainLink(work);
+  fs::create_directory(work.file("ro"));
+  work.putText("ro/out.o", kOldOutput);
+  fs::permissions(work.file("ro"), fs::perms::owner_read | fs::perms::owner_exec);
+  ASSERT_EQ(::mkfifo(work.file("out.map").c_str(), 0600), 0);
+  qortest::RunningProgram link(QORLAN_PATH,
+                               {"link.lkr", "main.o", "util.o", "-o", "ro/out.o", "-m", "out.map"},
+                               work.path());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  bool grown = false;
+  while (!grown && std::chrono::steady_clock::now() < deadline && link.stop()) {
+    grown = fs::file_size(work.file("ro/out.o")) > kOldOutput.size();
+    if (grown) link.send(SIGINT);
+    link.resume();
+    if (!grown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!grown) link.send(SIGINT);
+  const ProcessResult result = link.wait();
+  fs::permissions(work.file("ro"), fs::perms::owner_all);
+  EXPECT_TRUE(grown) << "the output never took its room";
+  EXPECT_TRUE(result.signalled);
+  EXPECT_EQ(result.exitCode, 128 + SIGINT);
+  EXPECT_EQ(work.contents("ro/out.o"), kOldOutput);
+  EXPECT_EQ(fs::file_size(work.file("ro/out.o")), kOldOutput.size());
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 TIMEOUT = 10.0
@@ -184,6 +185,20 @@ def make_fifo(name):
     return lambda folder: os.mkfifo(os.path.join(folder, name))
 
 
+def make_fifo_with_reader(name):
+    """A named pipe whose reader opens it and drains it: a writer's open
+    waits for the reader, as a shell's redirection does."""
+    def setup(folder):
+        path = os.path.join(folder, name)
+        os.mkfifo(path)
+
+        def drain():
+            with open(path, "rb") as pipe:
+                pipe.read()
+        threading.Thread(target=drain, daemon=True).start()
+    return setup
+
+
 def make_folder(name):
     return lambda folder: os.makedirs(os.path.join(folder, name))
 
@@ -258,9 +273,11 @@ def odd_cases(command, files, inputs, rng):
         add("library empty", good, extra={library: b""})
         add("object given as the library", good, extra={library: files[first]})
     add("output is a folder", good, setup=make_folder("out.o"), drop=("out.o",))
-    add("output is a pipe nobody reads", good, setup=make_fifo("out.o"), drop=("out.o",))
+    add("output is a pipe with a reader", good, setup=make_fifo_with_reader("out.o"),
+        drop=("out.o",))
     add("map is a folder", good, setup=make_folder("out.map"), drop=("out.map",))
-    add("map is a pipe nobody reads", good, setup=make_fifo("out.map"), drop=("out.map",))
+    add("map is a pipe with a reader", good, setup=make_fifo_with_reader("out.map"),
+        drop=("out.map",))
     add("output read-only", good, setup=make_read_only("out.o"), as_nobody=True)
     add("map read-only", good, setup=make_read_only("out.map"), as_nobody=True)
     add("output in a missing folder", [a if a != "out.o" else "no/such/out.o" for a in good])

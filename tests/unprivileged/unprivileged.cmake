@@ -12,6 +12,7 @@ set(QOR_UNPRIVILEGED_TESTS
   test_common:ReplacementFile.ReadOnlyFolderWritesInPlaceUnlessKeptWhole
   test_common:OutputSet.InPlaceOutputsChangeOnlyWhenEveryOneHasRoom
   test_qorlan:QorlanRun.OutputInAReadOnlyFolderIsWrittenInPlace
+  test_qorlan:QorlanSignal.InterruptAfterTheRoomWasTakenLeavesTheOutputInPlaceOld
   test_librarian:LibraryKeptWhole.InAReadOnlyFolder)
 
 set(unprivileged_arguments)

@@ -4,6 +4,11 @@
 #include <system_error>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "writer_system_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -11,19 +16,40 @@ namespace {
 
 // The system follows at most this many links in one name.
 const int kMaxLinkHops = 40;
+// The longest path the system takes.
+const size_t kMaxPath = 4096;
 
 }  // namespace
 
 std::string fileBehind(const std::string& name) {
+  std::string file;
+  resolveFileBehind(name, file);
+  return file;
+}
+
+bool resolveFileBehind(const std::string& name, std::string& file) {
   fs::path current = name;
-  std::error_code error;
   for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    if (!fs::is_symlink(fs::symlink_status(current, error))) break;
-    const fs::path target = fs::read_symlink(current, error);
-    if (error) break;
-    current = target.is_absolute() ? target : current.parent_path() / target;
+    struct stat status {};
+    if (::lstat(current.c_str(), &status) != 0) {
+      file = current.string();
+      // Not there (yet): the name is the file an open would create.
+      return errno == ENOENT || errno == ENOTDIR;
+    }
+    if (!S_ISLNK(status.st_mode)) break;
+    // A link says at most a path's length; one that fills the buffer is cut.
+    std::vector<char> target(kMaxPath + 1);
+    const ssize_t length =
+        writerSystemCalls().readlink(current.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) == target.size()) {
+      file = current.string();
+      return false;
+    }
+    const fs::path next(std::string(target.data(), static_cast<size_t>(length)));
+    current = next.is_absolute() ? next : current.parent_path() / next;
   }
-  return current.string();
+  file = current.string();
+  return true;
 }
 
 std::string resolvedPath(const std::string& name) {
@@ -46,6 +72,19 @@ bool isSameFile(const std::string& first, const std::string& second) {
   return resolvedPath(first) == resolvedPath(second);
 }
 
+bool isSameOutput(const std::string& first, const std::string& second) {
+  if (isSameFile(first, second)) return true;
+  struct stat firstStatus {};
+  struct stat secondStatus {};
+  struct stat null {};
+  if (::stat(first.c_str(), &firstStatus) != 0 || ::stat(second.c_str(), &secondStatus) != 0 ||
+      firstStatus.st_dev != secondStatus.st_dev || firstStatus.st_ino != secondStatus.st_ino)
+    return false;
+  const bool isNull = S_ISCHR(firstStatus.st_mode) && ::stat("/dev/null", &null) == 0 &&
+                      S_ISCHR(null.st_mode) && null.st_rdev == firstStatus.st_rdev;
+  return !isNull;
+}
+
 std::string outputOverInputText(const std::string& output, const std::string& input) {
   return "the output file '" + output + "' is the same file as the input '" + input + "'.";
 }
@@ -61,6 +100,6 @@ std::string sameFileRefusal(const std::vector<std::string>& outputs,
       return outputOverInputText(output, *input);
   for (size_t i = 0; i < outputs.size(); ++i)
     for (size_t j = i + 1; j < outputs.size(); ++j)
-      if (isSameFile(outputs[i], outputs[j])) return outputOverOutputText(outputs[i], outputs[j]);
+      if (isSameOutput(outputs[i], outputs[j])) return outputOverOutputText(outputs[i], outputs[j]);
   return std::string();
 }

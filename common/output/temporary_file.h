@@ -3,6 +3,7 @@
 // user's existing file destroyed or half written.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +25,17 @@ struct Temporary {
 // discarded, the temporary is removed when the program ends, whatever road
 // it ends on, a signal that ends it included.
 Temporary createTemporaryBeside(const std::string& target, bool textMode = false);
+
+// Makes a second, hidden name of the existing file `target` beside it (a
+// hard link under a name like a temporary's), entered with the temporaries
+// so that every road that ends the program removes it; the target keeps
+// its own name. Empty when none can be made (a file system without such
+// links, a file of another user's that the system will not link).
+std::string linkBeside(const std::string& target);
+
+// Starts the names over from `seed`, so that a test can make the next name
+// one it knows (and put a file of its own there first).
+void restartTemporaryNames(uint64_t seed);
 
 // True for the errors of a folder that takes no new file (permission
 // denied, read-only file system): the one case in which a target may be

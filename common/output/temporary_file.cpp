@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "temporary_registry.h"
+#include "writer_system_calls.h"
 
 namespace {
 
@@ -22,18 +23,16 @@ constexpr int kSuffixLength = 6;
 // Made and entered with the signals held, so that a signal that ends the
 // program between the two cannot leave the file behind. A table that is
 // full is a failure to make the file, as one of too many open files is.
-std::FILE* createAndRemember(const std::string& name, bool textMode, int& failure) {
+// `make` makes the file under `name`: 0, or the error.
+template <class Make>
+int makeAndRemember(const std::string& name, Make make) {
   static const bool registered = std::atexit(discardAllTemporaries) == 0;
   (void)registered;
   TerminationSignalsHeld held;
-  errno = 0;
-  std::FILE* file = std::fopen(name.c_str(), textMode ? "wx" : "wbx");
-  failure = errno;
-  if (file == nullptr || rememberTemporary(name)) return file;
-  std::fclose(file);
+  const int failure = make(name);
+  if (failure != 0 || rememberTemporary(name)) return failure;
   std::remove(name.c_str());
-  failure = EMFILE;
-  return nullptr;
+  return EMFILE;
 }
 
 // Different in every run: two programs writing into one folder at once
@@ -50,8 +49,13 @@ uint64_t freshSeed() {
   return seed;
 }
 
-std::string generatedName() {
+std::mt19937_64& nameSource() {
   static std::mt19937_64 random(freshSeed());
+  return random;
+}
+
+std::string generatedName() {
+  std::mt19937_64& random = nameSource();
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::uniform_int_distribution<size_t> pick(0, sizeof kLetters - 2);
   std::string name = ".qor";
@@ -59,38 +63,67 @@ std::string generatedName() {
   return name;
 }
 
+// A fresh name in the folder of `target`, made by `make` (0, or the error:
+// EEXIST for a name already taken, which is passed over for another). The
+// name, or empty with the error of the last try in `failure`.
+template <class Make>
+std::string makeBeside(const std::string& target, Make make, int& failure) {
+  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    const std::string name = (folder / generatedName()).string();
+    failure = makeAndRemember(name, make);
+    if (failure == 0) return name;
+    if (failure != EEXIST) break;
+  }
+  return std::string();
+}
+
 }  // namespace
 
 Temporary createTemporaryBeside(const std::string& target, bool textMode) {
-  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
   Temporary made;
-  for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-    made.name = (folder / generatedName()).string();
-    made.file = createAndRemember(made.name, textMode, made.failure);
-    if (made.file != nullptr) return made;
-    if (made.failure != EEXIST) break;
+  made.name = makeBeside(
+      target,
+      [&made, textMode](const std::string& name) {
+        errno = 0;
+        made.file = std::fopen(name.c_str(), textMode ? "wx" : "wbx");
+        return made.file != nullptr ? 0 : errno != 0 ? errno : EIO;
+      },
+      made.failure);
+  if (made.name.empty() && made.file != nullptr) {
+    std::fclose(made.file);  // made, but the table was full: removed again
+    made.file = nullptr;
   }
-  made.name.clear();
   return made;
 }
+
+std::string linkBeside(const std::string& target) {
+  int failure = 0;
+  return makeBeside(
+      target,
+      [&target](const std::string& name) {
+        return writerSystemCalls().link(target.c_str(), name.c_str()) == 0 ? 0 : errno;
+      },
+      failure);
+}
+
+void restartTemporaryNames(uint64_t seed) { nameSource().seed(seed); }
 
 bool folderTakesNoNewFile(int failure) {
   return failure == EACCES || failure == EPERM || failure == EROFS;
 }
 
 int moveTemporaryOver(const std::string& temporaryName, const std::string& target) {
-  // The library's rename replaces an existing target on every host; the C
-  // one refuses to on some, which would fail every rewrite of a file.
-  std::error_code error;
+  bool moved = false;
   {
     // The file is either still the temporary, and removed by a signal that
     // ends the program, or moved and out of the table: never moved while
     // still entered.
     TerminationSignalsHeld held;
-    std::filesystem::rename(temporaryName, target, error);
-    if (!error) forgetTemporary(temporaryName);
+    moved = writerSystemCalls().rename(temporaryName.c_str(), target.c_str()) == 0;
+    if (moved) forgetTemporary(temporaryName);
   }
-  if (!error) return 1;
+  if (moved) return 1;
   discardTemporary(temporaryName);
   return 0;
 }

@@ -68,6 +68,8 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       cTempName(std::exchange(other.cTempName, std::string())),
       cFile(std::exchange(other.cFile, nullptr)),
       cDirect(std::move(other.cDirect)),
+      cOriginal(std::move(other.cOriginal)),
+      cLanded(std::exchange(other.cLanded, false)),
       cKeepWhole(other.cKeepWhole) {}
 
 ReplacementFile::~ReplacementFile() { discard(); }
@@ -75,7 +77,7 @@ ReplacementFile::~ReplacementFile() { discard(); }
 int ReplacementFile::open(const std::string& name, bool textMode,
                           const std::function<bool()>& beforeWritingInPlace) {
   discard();
-  cTarget = fileBehind(name);
+  if (!resolveFileBehind(name, cTarget)) return 0;
   // A pipe, a device, or the file behind the program's own output: written
   // where it stands, as a plain open would, found by the name itself (a
   // link that the system makes up, such as a descriptor's, is no path).
@@ -123,22 +125,44 @@ int ReplacementFile::prepare() {
   if (cFile == nullptr) return 0;
   const bool closed = std::fclose(cFile) == 0;
   cFile = nullptr;
-  if (closed) return 1;
+  if (closed && cOriginal.keep(cTarget)) return 1;
   discard();
   return 0;
 }
 
 int ReplacementFile::land() {
-  if (cDirect.isOpen()) return cDirect.land();
-  if (cTempName.empty()) return 0;
-  keepPermissions(cTarget, cTempName);
-  const std::string temporary = std::exchange(cTempName, std::string());
-  return moveTemporaryOver(temporary, cTarget);
+  if (cDirect.isOpen()) {
+    cLanded = cDirect.land() != 0;
+  } else if (!cTempName.empty()) {
+    keepPermissions(cTarget, cTempName);
+    const std::string temporary = std::exchange(cTempName, std::string());
+    cLanded = moveTemporaryOver(temporary, cTarget) != 0;
+  }
+  return cLanded ? 1 : 0;
 }
 
-int ReplacementFile::commit() { return prepare() && land() ? 1 : 0; }
+int ReplacementFile::undo() {
+  if (!std::exchange(cLanded, false)) return 1;
+  if (!cDirect.isOpen()) return cOriginal.putBack(cTarget);
+  cDirect.undo();
+  return 1;
+}
+
+void ReplacementFile::settle() {
+  cLanded = false;
+  cOriginal.release();
+  cDirect.settle();
+}
+
+int ReplacementFile::commit() {
+  if (!prepare() || !land()) return 0;
+  settle();
+  return 1;
+}
 
 void ReplacementFile::discard() {
+  cLanded = false;
+  cOriginal.release();
   if (!cDirect.isOpen() && cFile != nullptr) std::fclose(cFile);
   cFile = nullptr;
   cDirect.discard();

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "direct_output.h"
+#include "kept_original.h"
 
 class ReplacementFile {
  public:
@@ -35,8 +36,10 @@ class ReplacementFile {
   // to, holding a target we may write), that file itself. Any other failure
   // to make the temporary opens nothing (answers 0), as do a directory, an
   // existing file that may not be written, a missing file whose folder is
-  // missing too, a loop of links, and a pipe that nobody reads (writing into it would wait for
-  // ever). Before the target itself is opened, `beforeWritingInPlace` (when given) runs, while the
+  // missing too, a loop of links, a name that cannot be looked up (a link
+  // that cannot be read), and a pipe or device that may not be written. A
+  // pipe or device is opened only when its content lands (output_set.h).
+  // Before the target itself is opened, `beforeWritingInPlace` (when given) runs, while the
   // old content is still there: a caller that reads from the file it replaces takes what it needs;
   // its false opens nothing. A file written where it stands is not changed before the commit
   // either.
@@ -61,13 +64,19 @@ class ReplacementFile {
   // temporary over the target with the target's permissions. 1 when the
   // target now holds the new content; 0 leaves the old file as it was.
   int commit();
-  // The two steps of a commit, for outputs that land together. `prepare`
-  // closes the file and, for a file written in place, makes sure the whole
-  // new content has room (the file size limit, space on the disk) without
-  // changing a byte of the old one; after its 0 the write is abandoned.
-  // `land` puts the new content in place.
+  // The steps of a commit, for outputs that land together (see
+  // output_set.h). `prepare` closes the file and, for a file written in
+  // place, keeps the old content and makes sure the whole new content has
+  // room (the file size limit, space on the disk) without changing a byte
+  // of the old one; for a replacement, it keeps the old file under a second
+  // name, or finds out that the move over it would fail; after its 0 the
+  // write is abandoned. `land` puts the new content in place (a failure
+  // leaves the old file). `undo` puts back the old file of one that
+  // landed; `settle` lets the kept old file go once the whole set landed.
   int prepare();
   int land();
+  int undo();
+  void settle();
   // Abandons the write: the temporary is closed and removed.
   void discard();
 
@@ -79,5 +88,7 @@ class ReplacementFile {
   std::string cTempName;  // empty when writing the target directly
   std::FILE* cFile = nullptr;
   DirectOutput cDirect;  // open when the target is written where it stands
+  KeptOriginal cOriginal;
+  bool cLanded = false;
   bool cKeepWhole = false;
 };

@@ -8,20 +8,14 @@ ReplacementFile& OutputSet::add(std::function<void()> reportCommitFailure) {
 }
 
 int OutputSet::commitAll() {
-  // Every output closed, and every one written in place sure of its room,
-  // before any lands: a failure here changes no file.
   for (Output& output : cOutputs)
     if (!output.file.prepare()) return fail(output);
-  // What a pipe or a device takes cannot be taken back, and its reader may
-  // keep it waiting: streams go first, while a signal may still end the run
-  // with every file old.
   for (Output& output : cOutputs)
     if (output.file.streams() && !landOne(output)) return fail(output);
-  // The files land with the signals that end the program held, so that one
-  // coming meanwhile finds them all old or all new.
   TerminationSignalsHeld held;
   for (Output& output : cOutputs)
     if (!output.file.streams() && !landOne(output)) return fail(output);
+  for (Output& output : cOutputs) output.file.settle();
   cOutputs.clear();
   return 1;
 }
@@ -33,7 +27,13 @@ int OutputSet::landOne(Output& output) {
 }
 
 int OutputSet::fail(Output& output) {
+  {
+    // The files that landed go back, the last first, before the signals
+    // that would find them half undone are let through.
+    TerminationSignalsHeld held;
+    for (auto landed = cOutputs.rbegin(); landed != cOutputs.rend(); ++landed) landed->file.undo();
+  }
   output.reportCommitFailure();
-  cOutputs.clear();  // every output not yet landed is discarded
+  cOutputs.clear();  // every output not landed is discarded
   return 0;
 }

@@ -9,6 +9,11 @@
 // relative one from the link's own folder), also when the file it points at
 // does not exist yet. A chain of links that does not end leaves a link.
 std::string fileBehind(const std::string& name);
+// The same, false when a name on the way cannot be looked up or a link
+// cannot be read for any reason but that the name is not there (an error
+// of the disk, a folder we may not search): such a name is no file to
+// write, and neither is the link itself.
+bool resolveFileBehind(const std::string& name, std::string& file);
 
 // The absolute path of a file that does not exist (yet): the folders that
 // exist resolved with their links, the rest taken as written.
@@ -19,6 +24,12 @@ std::string resolvedPath(const std::string& name);
 // ".." taken out) where neither does. A device or a pipe is no file a write
 // can destroy, so two names of one are not counted as the same file.
 bool isSameFile(const std::string& first, const std::string& second);
+
+// True when two outputs named `first` and `second` would go into one file:
+// one file as isSameFile says, or one pipe, socket, terminal or other
+// device, whose reader would get both outputs run together. The null
+// device takes any number of outputs.
+bool isSameOutput(const std::string& first, const std::string& second);
 
 // The first of `inputs` (names, empty ones passed over) that is the same
 // file as `output`; null when none is.
@@ -39,6 +50,6 @@ std::string outputOverOutputText(const std::string& output, const std::string& o
 
 // The refusal of the first of `outputs` that is one file with one of
 // `inputs` (empty names passed over) or, after those, of two outputs that
-// are one file; empty when each output is a file of its own.
+// are one output (isSameOutput); empty when each output is one of its own.
 std::string sameFileRefusal(const std::vector<std::string>& outputs,
                             const std::vector<std::string>& inputs);

@@ -68,6 +68,11 @@ placement_row() {
   row qorlan placement "${t[place1]}" "${t[place8]}" "${t[cat1]}" "${t[cat8]}"
   echo "qorlan placement growth exponent $(exponent "${t[place1]}" "${t[place8]}") (target at most 1.1)"
 }
+# "bench/run.sh qorlan" runs the rows of the linker beside ld and ld.lld alone.
+if [[ "${1:-}" == qorlan ]]; then
+  source "$top/bench/rows_qorlan.sh" && printf '%s\n' "${summary[@]}"
+  exit 0
+fi
 # "bench/run.sh placement" runs this row alone.
 if [[ "${1:-}" == placement ]]; then
   placement_row
@@ -149,3 +154,4 @@ for scale in 1 8; do
 done
 row qorlan link "${t[lan1]}" "${t[lan8]}" "${t[cat1]}" "${t[cat8]}"
 placement_row
+source "$top/bench/rows_qorlan.sh"

@@ -355,8 +355,8 @@ std::vector<uint8_t> peerFunctionCode() {
 
 // The ELF function: a five-byte call, ten no-operations and a return.
 std::string peerFunctionAssembly(const std::string& name, const std::string& callee) {
-  return "\t.globl " + name + "\n\t.type " + name + ",@function\n" + name + ":\n\tcall " +
-         callee + "\n\t.fill 10,1,0x90\n\tret\n\t.size " + name + ",16\n";
+  return "\t.globl " + name + "\n\t.type " + name + ",@function\n" + name + ":\n\tcall " + callee +
+         "\n\t.fill 10,1,0x90\n\tret\n\t.size " + name + ",16\n";
 }
 
 // One COFF object or member: its functions DEFINED (name and callee each)
@@ -385,7 +385,8 @@ ObjectBuilder peerCoff(const std::string& base, const std::string& section,
   builder.code(section);
   std::vector<uint8_t> code;
   const std::vector<uint8_t> function = peerFunctionCode();
-  for (size_t f = 0; f < defined.size(); ++f) code.insert(code.end(), function.begin(), function.end());
+  for (size_t f = 0; f < defined.size(); ++f)
+    code.insert(code.end(), function.begin(), function.end());
   builder.bytes(code);
   for (size_t f = 0; f < defined.size(); ++f) {
     const auto offset = static_cast<uint32_t>(f * kPeerFunctionBytes);
@@ -410,8 +411,7 @@ bool writePeerObject(uint32_t k, uint32_t objects, const std::string& dir) {
     defined.emplace_back(objectFunction(k, f), peerCallee(k, f, objects));
   const std::string base = objectName(k);
   peerCoff(base, format("code%06u", k), defined).writeFile(dir + "/" + base + ".o");
-  return writePeerAssembly(dir + "/elf/" + base + ".s", base, format(".text.code%06u", k),
-                           defined);
+  return writePeerAssembly(dir + "/elf/" + base + ".s", base, format(".text.code%06u", k), defined);
 }
 
 bool writePeerLibrary(uint32_t members, const std::string& dir) {

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "archive.h"
@@ -20,6 +22,9 @@
 #include "mgproc.h"
 #include "string_index.h"
 #include "value_records.h"
+
+// The merged string table looked up by text: each string's offset in it.
+using MergedOffsets = std::unordered_map<std::string_view, int>;
 
 namespace allocation {
 class PlacementIndex;
@@ -125,8 +130,7 @@ class Linker {
   int relocateSymbols(std::string& error);
   int relocateLineInfo(std::string& error);
   int mergeStringTbls(std::string& error);
-  void replaceStringTbl(Coff& file, const StringTable& merged,
-                        const std::map<std::string, int>& offsets);
+  void replaceStringTbl(Coff& file, const StringTable& merged, const MergedOffsets& offsets);
   int buildExtSymDef(std::string& error);
   int resolveExternals(std::string& error);
 
@@ -206,8 +210,9 @@ class Linker {
   std::map<std::string, uint32_t> cScnAbsStart;
   std::map<std::string, uint32_t> cScnAbsSize;
   std::map<std::string, Memory*> cScnMem;
-  // The defining entries; not owned.
-  std::map<std::string, SymbolEntry*> cExtSymDef;
+  // The defining entries by name, hashed: only looked up, never walked in
+  // order; not owned.
+  std::unordered_map<std::string, SymbolEntry*> cExtSymDef;
   std::map<std::string, int> cSymBase;
   std::string cCinitScnName = ".cinit";
   Data cCinitData;

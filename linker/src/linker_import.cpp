@@ -4,9 +4,10 @@
 // links import thousands of members, so the names are kept up to date one
 // member at a time instead of rescanning every input after each import.
 #include <iostream>
-#include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "debug_switches.h"
 #include "linker.h"
@@ -47,8 +48,10 @@ class WantedNames {
   bool defines(const std::string& name) const { return cDefined.count(name) != 0; }
 
  private:
-  std::map<std::string, const Archive*> cSupplier;
-  std::set<std::string> cDefined;
+  // Looked up by hashing; only the wanted names need their order, for the
+  // smallest of them.
+  std::unordered_map<std::string, const Archive*> cSupplier;
+  std::unordered_set<std::string> cDefined;
   std::set<std::string> cWanted;
 };
 

@@ -11,6 +11,7 @@
 
 #include "file_info.h"
 #include "linker.h"
+#include "objects_at_once.h"
 
 namespace {
 
@@ -75,13 +76,18 @@ int Linker::findObjectFiles(std::string& error) {
     }
     name = *path;
   }
-  for (const std::string& path : cObjectFile) {
-    std::unique_ptr<Coff> object = Coff::make(path);
-    if (!object) return 0;
-    // Later phases index the tables by what the file says; a file whose
-    // indexes do not hold is not linked.
-    if (object->verify() == 0) return 0;
-    cCoff.push_back(std::move(object));
+  const std::vector<std::string> paths(cObjectFile.begin(), cObjectFile.end());
+  std::vector<std::unique_ptr<Coff>> objects = readObjectsAtOnce(paths);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!objects[i]) {
+      // Read here again, so that its reports come in order.
+      objects[i] = Coff::make(paths[i]);
+      if (!objects[i]) return 0;
+      // Later phases index the tables by what the file says; a file whose
+      // indexes do not hold is not linked.
+      if (objects[i]->verify() == 0) return 0;
+    }
+    cCoff.push_back(std::move(objects[i]));
   }
   return 1;
 }

@@ -46,12 +46,12 @@ std::string composeMap(const Coff& output, uint32_t programAddressCount) {
   traceRows(sections);
   writeSectionTable(out, sections);
   writeProgramUsage(out, sections.program, bytesPerWord(output), programAddressCount);
-  MapRows<SymbolInfo> symbols = collectSymbols(output);
-  sortByName(symbols);
-  traceRows(symbols);
-  writeSymbolTable(out, "Symbols - Sorted by Name", symbols);
-  sortByAddress(symbols);
-  writeSymbolTable(out, "Symbols - Sorted by Address", symbols);
+  SymbolTables symbols(output);
+  symbols.sortByName();
+  if (traceOn(kTrace)) symbols.trace(std::cout);
+  symbols.write(out, "Symbols - Sorted by Name");
+  symbols.sortByAddress();
+  symbols.write(out, "Symbols - Sorted by Address");
   return out.str();
 }
 

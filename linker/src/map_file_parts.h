@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "coff.h"
@@ -24,6 +25,9 @@ uint8_t locationOf(const SectionHeader& header);
 // and a longer text written whole, pushing the rest of the line right.
 std::string rightColumn(const std::string& text, size_t width);
 std::string leftColumn(const std::string& text, size_t width);
+// The same, added to the end of `line`.
+void appendRightColumn(std::string& line, std::string_view text, size_t width);
+void appendLeftColumn(std::string& line, std::string_view text, size_t width);
 
 // Rows split by memory, program memory first in every table.
 template <typename Row>
@@ -42,9 +46,29 @@ void writeSectionTable(std::ostream& out, const MapRows<SectionInfo>& sections);
 void writeProgramUsage(std::ostream& out, const std::vector<SectionInfo>& programSections,
                        uint32_t bytesPerWord, uint32_t programAddressCount);
 
-// The output's symbols that have an address in a section, in table order,
-// each with the source file it belongs to.
-MapRows<SymbolInfo> collectSymbols(const Coff& output);
-void sortByName(MapRows<SymbolInfo>& symbols);
-void sortByAddress(MapRows<SymbolInfo>& symbols);
-void writeSymbolTable(std::ostream& out, const char* title, const MapRows<SymbolInfo>& symbols);
+// The map's symbol tables: the output's symbols that have an address in a
+// section, each with the source file it belongs to, program symbols before
+// data symbols. Both tables hold the same rows, so each row's text is made
+// once and the tables differ only in their order.
+class SymbolTables {
+ public:
+  // The rows in symbol table order.
+  explicit SymbolTables(const Coff& output);
+
+  void sortByName();
+  void sortByAddress();
+  // The developer's dump of the rows in their present order.
+  void trace(std::ostream& out) const;
+  void write(std::ostream& out, const char* title) const;
+
+ private:
+  void composeRows();
+  template <typename Less>
+  void sortBy(Less less);
+
+  std::vector<SymbolInfo> cRows;  // program rows, then data rows
+  size_t cProgramRows = 0;
+  std::string cText;             // every row's text, one after another
+  std::vector<size_t> cRowEnd;   // where each row's text ends in cText
+  std::vector<uint32_t> cOrder;  // the rows in the table's order
+};

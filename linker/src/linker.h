@@ -23,8 +23,17 @@
 #include "string_index.h"
 #include "value_records.h"
 
-// The merged string table looked up by text: each string's offset in it.
-using MergedOffsets = std::unordered_map<std::string_view, int>;
+// The merged string table looked up by text: its strings in ascending
+// order with their offsets, found by halving.
+class MergedOffsets {
+ public:
+  // The table must outlive the look-ups: they refer to its strings.
+  explicit MergedOffsets(const StringTable& merged);
+  std::optional<int> find(std::string_view text) const;
+
+ private:
+  std::vector<std::pair<std::string_view, int>> cEntries;
+};
 
 namespace allocation {
 class PlacementIndex;

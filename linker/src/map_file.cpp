@@ -46,13 +46,15 @@ std::string composeMap(const Coff& output, uint32_t programAddressCount) {
   traceRows(sections);
   writeSectionTable(out, sections);
   writeProgramUsage(out, sections.program, bytesPerWord(output), programAddressCount);
+  // The symbol tables, the bulk of the map, go straight into the text.
+  std::string text = out.str();
   SymbolTables symbols(output);
   symbols.sortByName();
   if (traceOn(kTrace)) symbols.trace(std::cout);
-  symbols.write(out, "Symbols - Sorted by Name");
+  symbols.appendTo(text, "Symbols - Sorted by Name");
   symbols.sortByAddress();
-  symbols.write(out, "Symbols - Sorted by Address");
-  return out.str();
+  symbols.appendTo(text, "Symbols - Sorted by Address");
+  return text;
 }
 
 }  // namespace

@@ -55,16 +55,19 @@ class SymbolTables {
   // The rows in symbol table order.
   explicit SymbolTables(const Coff& output);
 
+  // Stable sorts: rows of one key keep their earlier order, so that the
+  // address table lists the symbols of one address by name.
   void sortByName();
   void sortByAddress();
   // The developer's dump of the rows in their present order.
   void trace(std::ostream& out) const;
-  void write(std::ostream& out, const char* title) const;
+  // The table in its present order, with its title, added to `text`.
+  void appendTo(std::string& text, const char* title) const;
 
  private:
   void composeRows();
-  template <typename Less>
-  void sortBy(Less less);
+  template <typename Key, typename MakeKey, typename Less>
+  void sortParts(MakeKey makeKey, Less less);
 
   std::vector<SymbolInfo> cRows;  // program rows, then data rows
   size_t cProgramRows = 0;

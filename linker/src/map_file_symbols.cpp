@@ -4,10 +4,12 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "each_at_once.h"
 #include "linker_symbol_walk.h"
 #include "map_file_parts.h"
 #include "output_support.h"
 #include "qassert.h"
+#include "sort_at_once.h"
 #include "text_helpers.h"
 
 namespace {
@@ -108,38 +110,119 @@ SymbolTables::SymbolTables(const Coff& output) {
   for (size_t row = 0; row < cRows.size(); ++row) cOrder[row] = static_cast<uint32_t>(row);
 }
 
-// Each row's text is made once; both tables show the same rows.
+// Each row's text is made once; both tables show the same rows. The rows
+// are composed in parts at once and then joined.
 void SymbolTables::composeRows() {
-  cText.reserve(cRows.size() * 96);
-  cRowEnd.reserve(cRows.size());
-  char address[8];
-  for (const SymbolInfo& row : cRows) {
-    appendSymbolRow(cText, row.cName, addressText(row.cAddress, address),
-                    locationText(row.cLocation), storageText(row.cStorageClass), row.cFile);
-    cRowEnd.push_back(cText.size());
+  constexpr size_t kRowsPerPart = 4096;
+  const size_t parts = (cRows.size() + kRowsPerPart - 1) / kRowsPerPart;
+  std::vector<std::string> texts(parts);
+  cRowEnd.resize(cRows.size());
+  eachAtOnce(parts, 2, [&](size_t part) {
+    std::string& text = texts[part];
+    const size_t first = part * kRowsPerPart;
+    const size_t last = std::min(cRows.size(), first + kRowsPerPart);
+    text.reserve((last - first) * 96);
+    char address[8];
+    for (size_t row = first; row < last; ++row) {
+      const SymbolInfo& info = cRows[row];
+      appendSymbolRow(text, info.cName, addressText(info.cAddress, address),
+                      locationText(info.cLocation), storageText(info.cStorageClass), info.cFile);
+      cRowEnd[row] = text.size();
+    }
+  });
+  size_t total = 0;
+  for (const std::string& text : texts) total += text.size();
+  cText.reserve(total);
+  for (size_t part = 0; part < parts; ++part) {
+    const size_t base = cText.size();
+    for (size_t row = part * kRowsPerPart; row < std::min(cRows.size(), (part + 1) * kRowsPerPart);
+         ++row)
+      cRowEnd[row] += base;
+    cText += texts[part];
   }
 }
 
-// Stable sorts: rows of one key keep their earlier order, so that the
-// address table lists the symbols of one address by name.
-template <typename Less>
-void SymbolTables::sortBy(Less less) {
-  const auto byRow = [this, less](uint32_t a, uint32_t b) { return less(cRows[a], cRows[b]); };
-  const auto dataStart = cOrder.begin() + static_cast<std::ptrdiff_t>(cProgramRows);
-  std::stable_sort(cOrder.begin(), dataStart, byRow);
-  std::stable_sort(dataStart, cOrder.end(), byRow);
+namespace {
+
+// A name's first sixteen bytes as two numbers that compare as the bytes do
+// (unsigned, a shorter name padded with NULs, which no name holds).
+uint64_t packed(std::string_view name, size_t from) {
+  uint64_t key = 0;
+  for (size_t i = from; i < from + 8; ++i)
+    key = key << 8 | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0u);
+  return key;
 }
 
-void SymbolTables::sortByName() { sortBy(SymbolInfo::lessByName); }
+// The sort keys of one row: the rows are sorted by value, not through an
+// index into the rows, and the row number ends every tie, so that the
+// order is the one a stable sort gives.
+struct NameKey {
+  uint64_t first;
+  uint64_t second;
+  uint32_t row;
+};
 
-void SymbolTables::sortByAddress() { sortBy(SymbolInfo::lessByAddress); }
+struct AddressKey {
+  uint32_t address;
+  uint32_t rank;  // the row's place in the order before
+  uint32_t row;
+};
+
+}  // namespace
+
+void SymbolTables::sortByName() {
+  const auto byName = [this](const NameKey& a, const NameKey& b) {
+    if (a.first != b.first) return a.first < b.first;
+    if (a.second != b.second) return a.second < b.second;
+    const std::string& nameA = cRows[a.row].cName;
+    const std::string& nameB = cRows[b.row].cName;
+    if (nameA.size() > 16 || nameB.size() > 16) {
+      const int rest =
+          std::string_view(nameA)
+              .substr(std::min<size_t>(16, nameA.size()))
+              .compare(std::string_view(nameB).substr(std::min<size_t>(16, nameB.size())));
+      if (rest != 0) return rest < 0;
+    }
+    return a.row < b.row;
+  };
+  sortParts<NameKey>(
+      [this](uint32_t row, uint32_t) {
+        const std::string& name = cRows[row].cName;
+        return NameKey{packed(name, 0), packed(name, 8), row};
+      },
+      byName);
+}
+
+void SymbolTables::sortByAddress() {
+  sortParts<AddressKey>(
+      [this](uint32_t row, uint32_t rank) {
+        return AddressKey{cRows[row].cAddress, rank, row};
+      },
+      [](const AddressKey& a, const AddressKey& b) {
+        return a.address != b.address ? a.address < b.address : a.rank < b.rank;
+      });
+}
+
+// Program rows and data rows are sorted each on their own.
+template <typename Key, typename MakeKey, typename Less>
+void SymbolTables::sortParts(MakeKey makeKey, Less less) {
+  const size_t bounds[] = {0, cProgramRows, cOrder.size()};
+  for (size_t part = 0; part < 2; ++part) {
+    std::vector<Key> keys;
+    keys.reserve(bounds[part + 1] - bounds[part]);
+    for (size_t at = bounds[part]; at < bounds[part + 1]; ++at)
+      keys.push_back(makeKey(cOrder[at], static_cast<uint32_t>(at)));
+    sortAtOnce(keys, less);
+    for (size_t k = 0; k < keys.size(); ++k) cOrder[bounds[part] + k] = keys[k].row;
+  }
+}
 
 void SymbolTables::trace(std::ostream& out) const {
   for (const uint32_t row : cOrder) cRows[row].dump(out);
 }
 
-void SymbolTables::write(std::ostream& out, const char* title) const {
-  std::string text = "\n                              ";
+void SymbolTables::appendTo(std::string& text, const char* title) const {
+  text += "\n                              ";
   text += title;
   text += '\n';
   appendSymbolRow(text, "Name", "Address", "Location", "Storage", "File");
@@ -151,5 +234,4 @@ void SymbolTables::write(std::ostream& out, const char* title) const {
     text.append(cText, start, cRowEnd[row] - start);
   }
   text += "\n\n";
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }

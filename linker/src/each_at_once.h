@@ -1,0 +1,14 @@
+// Work over the inputs of a link on several threads (the standard
+// library's threads only). A step for one input touches that input and
+// reads what every step shares; it prints nothing and reports nothing, so
+// that what the user sees keeps its order: where a step could report, the
+// caller does it again, in order, for the inputs that need it.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+// Runs step(i) once for every i below count, on up to eight threads when
+// there are at least `leastForThreads` of them, else on the calling thread.
+// Returns when every step has ended.
+void eachAtOnce(size_t count, size_t leastForThreads, const std::function<void(size_t)>& step);

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "debug_switches.h"
+#include "library_members.h"
 #include "linker.h"
 #include "linker_symbol_walk.h"
 #include "qassert.h"
@@ -65,17 +66,20 @@ void traceImport(const Archive& library, const Coff& member, const std::string& 
 int Linker::importLibraryMembers(std::string& error) {
   WantedNames names(cArchives);
   for (const auto& object : cCoff) names.add(*object);
+  if (names.empty()) return 1;
+  LibraryMembers members(cArchives);
   while (!names.empty()) {
     const std::string symbol = names.first();
     const Archive& library = names.supplierOf(symbol);
-    std::unique_ptr<Coff> member = library.getMember(symbol);
+    std::unique_ptr<Coff> member = members.take(library, symbol);
     if (!member) {
       error = "out of memory";
       return 0;
     }
     // Later phases index a member's tables by its relocations and line
-    // entries just as an object file's; it is checked the same way.
-    if (member->verify() == 0) return 0;
+    // entries just as an object file's; it is checked the same way (again
+    // here, so that its reports come in order, if its check failed).
+    if (!members.checked(*member) && member->verify() == 0) return 0;
     if (traceOn("Linker::importLibraryMembers")) traceImport(library, *member, symbol);
     names.add(*member);
     // The library's index holds only names its member defines.

@@ -40,9 +40,9 @@ std::string where(const Coff& file, const std::string& scnName) {
   return "file '" + file.cName + "', section '" + scnName + "', ";
 }
 
-void traceReloc(const char* phase, const Coff& file, const std::string& scnName,
+void traceReloc(bool trace, const char* phase, const Coff& file, const std::string& scnName,
                 const reloc& entry) {
-  if (!traceOn(phase)) return;
+  if (!trace) return;
   std::cout << phase << "() -  file '" << file.cName << "', section '" << scnName << "',    reloc=";
   Coff::dumpReloc(std::cout, entry);
 }
@@ -71,8 +71,10 @@ int Linker::verifyRelocations(std::string& error) {
   if (cFamily != CORE_ZARN) return 1;
   const uint32_t pageSize = procPageSize(cProcessor);
   const uint32_t half = pageSize >> 1;
+  // Asked once: the switch is a look-up by name.
+  const bool trace = traceOn("Linker::verifyRelocations");
   const auto check = [&](size_t, Coff& file, const std::string& scnName, const reloc& entry) {
-    traceReloc("Linker::verifyRelocations", file, scnName, entry);
+    traceReloc(trace, "Linker::verifyRelocations", file, scnName, entry);
     if (entry.r_type != RELOCT_CALL) return 1;
     if (!namesSymbol(file, entry)) return refuseSymbol(file, scnName, entry, error);
     if (patch::relocValue(entry, file.cSymTbl) % pageSize < half) return 1;
@@ -90,20 +92,22 @@ int Linker::patchSections(std::string& error) {
   const std::string* partSection = nullptr;
   size_t partPosition = 0;
   uint32_t loadStart = 0;
+  Data* data = nullptr;
+  const bool trace = traceOn("Linker::patchSections");
   const auto patch = [&](size_t position, Coff& file, const std::string& scnName,
                          const reloc& entry) {
-    traceReloc("Linker::patchSections", file, scnName, entry);
+    traceReloc(trace, "Linker::patchSections", file, scnName, entry);
     if (&scnName != partSection || position != partPosition) {
       const Memory& memory =
           memoryOfSection(cScnMem, scnName, "(mem=cScnMem.find(scnName)) != cScnMem.end()");
       loadStart = memory.getLoadStart(inputKey(position), scnName);
+      data = &file.cRawData[scnName];
       partSection = &scnName;
       partPosition = position;
     }
     if (!namesSymbol(file, entry)) return refuseSymbol(file, scnName, entry, error);
     std::string patchError;
-    if (doPatch(loadStart, file.cRawData[scnName], entry, file.cSymTbl, file.cStrTbl, patchError))
-      return 1;
+    if (doPatch(loadStart, *data, entry, file.cSymTbl, file.cStrTbl, patchError)) return 1;
     error = where(file, scnName) + patchError;
     return 0;
   };

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "coff.h"
@@ -46,13 +47,28 @@ void writeSectionTable(std::ostream& out, const MapRows<SectionInfo>& sections);
 void writeProgramUsage(std::ostream& out, const std::vector<SectionInfo>& programSections,
                        uint32_t bytesPerWord, uint32_t programAddressCount);
 
+// The output's names looked up through one sorted array of its string
+// table, so that the names of its many symbols are found by halving memory
+// that lies together rather than by walking the table's nodes. The views
+// stay valid as long as the output does.
+class OutputNames {
+ public:
+  explicit OutputNames(const Coff& output);
+  // A name the table lacks is the fatal error of Coff::getName.
+  std::string_view nameOf(const SymbolEntry& symbol) const;
+
+ private:
+  const Coff& cOutput;
+  std::vector<std::pair<int, const std::string*>> cEntries;  // by offset
+};
+
 // The map's symbol tables: the output's symbols that have an address in a
 // section, each with the source file it belongs to, program symbols before
 // data symbols. Both tables hold the same rows, so each row's text is made
 // once and the tables differ only in their order.
 class SymbolTables {
  public:
-  // The rows in symbol table order.
+  // The rows in symbol table order; the output must outlive the tables.
   explicit SymbolTables(const Coff& output);
 
   // Stable sorts: rows of one key keep their earlier order, so that the
@@ -65,11 +81,22 @@ class SymbolTables {
   void appendTo(std::string& text, const char* title) const;
 
  private:
+  struct Row {
+    uint32_t symbol;   // its index in the output's symbol table
+    uint32_t file;     // its source file in cFiles
+    uint8_t location;  // 0 program memory, 1 data memory
+  };
+
   void composeRows();
+  std::string_view nameOf(const Row& row) const;
+  SymbolInfo infoOf(const Row& row) const;
   template <typename Key, typename MakeKey, typename Less>
   void sortParts(MakeKey makeKey, Less less);
 
-  std::vector<SymbolInfo> cRows;  // program rows, then data rows
+  const Coff& cOutput;
+  const OutputNames cNames;
+  std::vector<std::string> cFiles;  // every ".file" met, after none at 0
+  std::vector<Row> cRows;           // program rows, then data rows
   size_t cProgramRows = 0;
   std::string cText;             // every row's text, one after another
   std::vector<size_t> cRowEnd;   // where each row's text ends in cText

@@ -1,7 +1,12 @@
 // The map file's symbol tables: every symbol with an address in a section,
 // with the source file it belongs to, program symbols before data symbols.
+//
+// An output holds a hundred thousand symbols, so the tables are made in
+// steps that each touch every symbol once: one walk in table order finds
+// each listed symbol's memory and source file; the rows' texts are then
+// composed in parts at once, each only once for both tables; the tables
+// differ only in the order in which they show the rows.
 #include <algorithm>
-#include <iterator>
 #include <unordered_map>
 
 #include "each_at_once.h"
@@ -27,6 +32,29 @@ bool isListed(const SymbolEntry& symbol) {
          (symbol.n_sclass == C_EXT || symbol.n_sclass == C_STAT || symbol.n_sclass == C_LABEL);
 }
 
+// Tells the symbols named `name` without looking up every symbol's name:
+// the name held in the symbol itself is compared, and a name in the string
+// table is one of the few offsets where the table holds `name`.
+class NameTest {
+ public:
+  NameTest(const Coff& output, std::string_view name) : cName(name) {
+    for (const auto& [offset, text] : output.cStrTbl)
+      if (text == name && offset >= 0) cOffsets.push_back(static_cast<uint32_t>(offset));
+  }
+
+  bool named(const SymbolEntry& symbol) const {
+    const NameField& field = symbol._n_name;
+    if (field.inStringTable())
+      return std::find(cOffsets.begin(), cOffsets.end(), field.offset()) != cOffsets.end();
+    return std::string_view(reinterpret_cast<const char*>(field.bytes), field.inlineLength()) ==
+           cName;
+  }
+
+ private:
+  std::string_view cName;
+  std::vector<uint32_t> cOffsets;
+};
+
 // The memory of each section of the output by its number, looked up once
 // for all symbols.
 class SectionLocations {
@@ -49,13 +77,6 @@ class SectionLocations {
  private:
   std::unordered_map<int, uint8_t> cLocation;
 };
-
-SymbolInfo rowOf(const SectionLocations& locations, const SymbolEntry& symbol,
-                 const std::string& name, const std::string& sourceFile) {
-  const uint8_t storage = symbol.n_sclass == C_EXT ? 0 : 1;
-  const uint8_t kind = Coff::isFunction(symbol) ? 0 : 1;
-  return SymbolInfo(name, symbol.n_value, locations.of(symbol.n_scnum), storage, kind, sourceFile);
-}
 
 // A row as the table shows it: name, address, memory, storage and file,
 // ending in a new line.
@@ -81,68 +102,6 @@ std::string_view addressText(uint32_t address, char (&text)[8]) {
   for (int digit = 0; digit < 6; ++digit) text[7 - digit] = kDigits[(address >> (4 * digit)) & 0xF];
   return std::string_view(text, 8);
 }
-
-}  // namespace
-
-SymbolTables::SymbolTables(const Coff& output) {
-  MapRows<SymbolInfo> rows;
-  // The files being read, innermost last: ".file" opens one, ".eof" closes
-  // it.
-  std::vector<std::string> files;
-  SectionLocations locations(output);
-  // The output's own record of which slots are aux entries decides, so that
-  // a symbol whose aux count and aux kind disagree is neither skipped nor
-  // misread.
-  forEachPrimarySymbol(output, [&](size_t i, const SymbolEntry& symbol) {
-    const std::string name = Coff::getName(symbol, output.cStrTbl);
-    if (name == ".file") files.push_back(sourceFileOf(output, i));
-    // An ".eof" with no file open closes nothing.
-    if (name == ".eof" && !files.empty()) files.pop_back();
-    if (!isListed(symbol)) return;
-    rows.add(rowOf(locations, symbol, name, files.empty() ? "" : files.back()));
-  });
-  cProgramRows = rows.program.size();
-  cRows = std::move(rows.program);
-  cRows.insert(cRows.end(), std::make_move_iterator(rows.data.begin()),
-               std::make_move_iterator(rows.data.end()));
-  composeRows();
-  cOrder.resize(cRows.size());
-  for (size_t row = 0; row < cRows.size(); ++row) cOrder[row] = static_cast<uint32_t>(row);
-}
-
-// Each row's text is made once; both tables show the same rows. The rows
-// are composed in parts at once and then joined.
-void SymbolTables::composeRows() {
-  constexpr size_t kRowsPerPart = 4096;
-  const size_t parts = (cRows.size() + kRowsPerPart - 1) / kRowsPerPart;
-  std::vector<std::string> texts(parts);
-  cRowEnd.resize(cRows.size());
-  eachAtOnce(parts, 2, [&](size_t part) {
-    std::string& text = texts[part];
-    const size_t first = part * kRowsPerPart;
-    const size_t last = std::min(cRows.size(), first + kRowsPerPart);
-    text.reserve((last - first) * 96);
-    char address[8];
-    for (size_t row = first; row < last; ++row) {
-      const SymbolInfo& info = cRows[row];
-      appendSymbolRow(text, info.cName, addressText(info.cAddress, address),
-                      locationText(info.cLocation), storageText(info.cStorageClass), info.cFile);
-      cRowEnd[row] = text.size();
-    }
-  });
-  size_t total = 0;
-  for (const std::string& text : texts) total += text.size();
-  cText.reserve(total);
-  for (size_t part = 0; part < parts; ++part) {
-    const size_t base = cText.size();
-    for (size_t row = part * kRowsPerPart; row < std::min(cRows.size(), (part + 1) * kRowsPerPart);
-         ++row)
-      cRowEnd[row] += base;
-    cText += texts[part];
-  }
-}
-
-namespace {
 
 // A name's first sixteen bytes as two numbers that compare as the bytes do
 // (unsigned, a shorter name padded with NULs, which no name holds).
@@ -170,24 +129,98 @@ struct AddressKey {
 
 }  // namespace
 
+SymbolTables::SymbolTables(const Coff& output) : cOutput(output), cNames(output) {
+  // The files being read, innermost last: ".file" opens one, ".eof" closes
+  // it. Index 0 is no file.
+  cFiles.emplace_back();
+  std::vector<uint32_t> open;
+  const SectionLocations locations(output);
+  std::vector<Row> data;
+  // The output's own record of which slots are aux entries decides, so that
+  // a symbol whose aux count and aux kind disagree is neither skipped nor
+  // misread.
+  const NameTest fileSymbol(output, ".file");
+  const NameTest endOfFile(output, ".eof");
+  forEachPrimarySymbol(output, [&](size_t i, const SymbolEntry& symbol) {
+    if (fileSymbol.named(symbol)) {
+      cFiles.push_back(sourceFileOf(output, i));
+      open.push_back(static_cast<uint32_t>(cFiles.size() - 1));
+    }
+    // An ".eof" with no file open closes nothing.
+    if (endOfFile.named(symbol) && !open.empty()) open.pop_back();
+    if (!isListed(symbol)) return;
+    const uint8_t location = locations.of(symbol.n_scnum);
+    (location == 1 ? data : cRows)
+        .push_back(Row{static_cast<uint32_t>(i), open.empty() ? 0 : open.back(), location});
+  });
+  cProgramRows = cRows.size();
+  cRows.insert(cRows.end(), data.begin(), data.end());
+  composeRows();
+  cOrder.resize(cRows.size());
+  for (size_t row = 0; row < cRows.size(); ++row) cOrder[row] = static_cast<uint32_t>(row);
+}
+
+SymbolInfo SymbolTables::infoOf(const Row& row) const {
+  const SymbolEntry& symbol = cOutput.cSymTbl[row.symbol];
+  const uint8_t storage = symbol.n_sclass == C_EXT ? 0 : 1;
+  const uint8_t kind = Coff::isFunction(symbol) ? 0 : 1;
+  return SymbolInfo(std::string(nameOf(row)), symbol.n_value, row.location, storage, kind,
+                    cFiles[row.file]);
+}
+
+std::string_view SymbolTables::nameOf(const Row& row) const {
+  return cNames.nameOf(cOutput.cSymTbl[row.symbol]);
+}
+
+// Each row's text is made once; both tables show the same rows. The rows
+// are composed in parts at once and then joined.
+void SymbolTables::composeRows() {
+  constexpr size_t kRowsPerPart = 4096;
+  const size_t parts = (cRows.size() + kRowsPerPart - 1) / kRowsPerPart;
+  std::vector<std::string> texts(parts);
+  cRowEnd.resize(cRows.size());
+  eachAtOnce(parts, 2, [&](size_t part) {
+    std::string& text = texts[part];
+    const size_t first = part * kRowsPerPart;
+    const size_t last = std::min(cRows.size(), first + kRowsPerPart);
+    text.reserve((last - first) * 96);
+    char address[8];
+    for (size_t row = first; row < last; ++row) {
+      const Row& info = cRows[row];
+      const SymbolEntry& symbol = cOutput.cSymTbl[info.symbol];
+      appendSymbolRow(text, nameOf(info), addressText(symbol.n_value, address),
+                      locationText(info.location), storageText(symbol.n_sclass == C_EXT ? 0 : 1),
+                      cFiles[info.file]);
+      cRowEnd[row] = text.size();
+    }
+  });
+  size_t total = 0;
+  for (const std::string& text : texts) total += text.size();
+  cText.reserve(total);
+  for (size_t part = 0; part < parts; ++part) {
+    const size_t base = cText.size();
+    const size_t last = std::min(cRows.size(), (part + 1) * kRowsPerPart);
+    for (size_t row = part * kRowsPerPart; row < last; ++row) cRowEnd[row] += base;
+    cText += texts[part];
+  }
+}
+
 void SymbolTables::sortByName() {
   const auto byName = [this](const NameKey& a, const NameKey& b) {
     if (a.first != b.first) return a.first < b.first;
     if (a.second != b.second) return a.second < b.second;
-    const std::string& nameA = cRows[a.row].cName;
-    const std::string& nameB = cRows[b.row].cName;
+    const std::string_view nameA = nameOf(cRows[a.row]);
+    const std::string_view nameB = nameOf(cRows[b.row]);
     if (nameA.size() > 16 || nameB.size() > 16) {
-      const int rest =
-          std::string_view(nameA)
-              .substr(std::min<size_t>(16, nameA.size()))
-              .compare(std::string_view(nameB).substr(std::min<size_t>(16, nameB.size())));
+      const int rest = nameA.substr(std::min<size_t>(16, nameA.size()))
+                           .compare(nameB.substr(std::min<size_t>(16, nameB.size())));
       if (rest != 0) return rest < 0;
     }
     return a.row < b.row;
   };
   sortParts<NameKey>(
       [this](uint32_t row, uint32_t) {
-        const std::string& name = cRows[row].cName;
+        const std::string_view name = nameOf(cRows[row]);
         return NameKey{packed(name, 0), packed(name, 8), row};
       },
       byName);
@@ -196,7 +229,7 @@ void SymbolTables::sortByName() {
 void SymbolTables::sortByAddress() {
   sortParts<AddressKey>(
       [this](uint32_t row, uint32_t rank) {
-        return AddressKey{cRows[row].cAddress, rank, row};
+        return AddressKey{cOutput.cSymTbl[cRows[row].symbol].n_value, rank, row};
       },
       [](const AddressKey& a, const AddressKey& b) {
         return a.address != b.address ? a.address < b.address : a.rank < b.rank;
@@ -218,7 +251,7 @@ void SymbolTables::sortParts(MakeKey makeKey, Less less) {
 }
 
 void SymbolTables::trace(std::ostream& out) const {
-  for (const uint32_t row : cOrder) cRows[row].dump(out);
+  for (const uint32_t row : cOrder) infoOf(cRows[row]).dump(out);
 }
 
 void SymbolTables::appendTo(std::string& text, const char* title) const {
@@ -234,4 +267,27 @@ void SymbolTables::appendTo(std::string& text, const char* title) const {
     text.append(cText, start, cRowEnd[row] - start);
   }
   text += "\n\n";
+}
+
+OutputNames::OutputNames(const Coff& output) : cOutput(output) {
+  cEntries.reserve(output.cStrTbl.size());
+  for (const auto& [offset, text] : output.cStrTbl) cEntries.emplace_back(offset, &text);
+}
+
+std::string_view OutputNames::nameOf(const SymbolEntry& symbol) const {
+  const NameField& field = symbol._n_name;
+  if (!field.inStringTable())
+    return std::string_view(reinterpret_cast<const char*>(field.bytes), field.inlineLength());
+  const uint32_t offset = field.offset();
+  const auto at =
+      std::lower_bound(cEntries.begin(), cEntries.end(), offset,
+                       [](const std::pair<int, const std::string*>& entry, uint32_t key) {
+                         return entry.first < 0 || static_cast<uint32_t>(entry.first) < key;
+                       });
+  if (at != cEntries.end() && at->first >= 0 && static_cast<uint32_t>(at->first) == offset)
+    return *at->second;
+  // A name the table lacks ends the program as its look-up does.
+  Coff::getName(symbol, cOutput.cStrTbl);
+  QOR_ASSERT(false);
+  return {};
 }

@@ -27,3 +27,17 @@ void eachAtOnce(size_t count, size_t leastForThreads, const std::function<void(s
   work();
   for (std::thread& worker : workers) worker.join();
 }
+
+size_t firstFailure(size_t count, bool inOrder, size_t leastForThreads,
+                    const std::function<bool(size_t)>& step) {
+  if (inOrder || count < leastForThreads) {
+    for (size_t i = 0; i < count; ++i)
+      if (!step(i)) return i;
+    return count;
+  }
+  std::vector<char> failed(count, 0);
+  eachAtOnce(count, leastForThreads, [&](size_t i) { failed[i] = step(i) ? 0 : 1; });
+  for (size_t i = 0; i < count; ++i)
+    if (failed[i]) return i;
+  return count;
+}

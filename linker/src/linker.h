@@ -41,6 +41,9 @@ class PlacementIndex;
 
 class Linker {
  public:
+  // Fewer inputs than this are worked on by the calling thread alone.
+  static constexpr size_t kInputsForThreads = 64;
+
   // Memory types: program memory and data memory.
   static constexpr uint8_t rom = 0;
   static constexpr uint8_t ram = 1;
@@ -146,6 +149,8 @@ class Linker {
   // Relocation patching, one patcher per core family.
   int verifyRelocations(std::string& error);
   int patchSections(std::string& error);
+  // The relocations of the input at `position` (in cCoff), in order.
+  int patchInput(size_t position, bool trace, std::string& error);
   int doPatch(uint32_t loadStart, Data& data, const reloc& entry,
               const std::vector<SymbolEntry>& symTbl, const StringTable& strTbl,
               std::string& error);

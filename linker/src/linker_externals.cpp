@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "debug_switches.h"
+#include "each_at_once.h"
 #include "linker.h"
 #include "linker_symbol_walk.h"
 #include "output_support.h"
@@ -59,23 +60,29 @@ int Linker::buildExtSymDef(std::string& error) {
 
 int Linker::resolveExternals(std::string& error) {
   const bool trace = traceOn("Linker::resolveExternals");
-  for (const auto& file : cCoff) {
-    const bool resolved = primarySymbolsWhile(*file, [&](size_t, SymbolEntry& symbol) {
+  // Each input's references take their values on their own, so the inputs
+  // are resolved at once (in order when traced); the error is that of the
+  // first input, in link order, with a name left unresolved.
+  std::vector<std::string> errors(cCoff.size());
+  const size_t failed = firstFailure(cCoff.size(), trace, kInputsForThreads, [&](size_t position) {
+    Coff& file = *cCoff[position];
+    return primarySymbolsWhile(file, [&](size_t, SymbolEntry& symbol) {
       if (!Coff::isExternRef(symbol)) return true;
-      const std::string name = Coff::getName(symbol, file->cStrTbl);
+      const std::string name = Coff::getName(symbol, file.cStrTbl);
       const auto definition = cExtSymDef.find(name);
       if (definition == cExtSymDef.end()) {
-        error = "could not resolve symbol '" + name + "' in file '" + file->cName + "'.";
+        errors[position] = "could not resolve symbol '" + name + "' in file '" + file.cName + "'.";
         return false;
       }
       if (trace)
         std::cout << "Linker::resolveExternals() - resolving external reference symbol '" << name
-                  << "' in file '" << file->cName << "'; from " << formatHex(symbol.n_value, 4)
+                  << "' in file '" << file.cName << "'; from " << formatHex(symbol.n_value, 4)
                   << " to " << formatHex(definition->second->n_value, 4) << std::endl;
       symbol.n_value = definition->second->n_value;
       return true;
     });
-    if (!resolved) return 0;
-  }
-  return 1;
+  });
+  if (failed == cCoff.size()) return 1;
+  error = errors[failed];
+  return 0;
 }

@@ -27,8 +27,6 @@
 namespace {
 
 constexpr int FIRST_STRING_OFFSET = 4;
-// Fewer inputs than this are renumbered on the calling thread.
-constexpr size_t kInputsForThreads = 64;
 
 int mergedOffset(const MergedOffsets& offsets, std::string_view name) {
   const std::optional<int> found = offsets.find(name);
@@ -174,7 +172,7 @@ int Linker::mergeStringTbls(std::string& /*error*/) {
   for (size_t i = 0; i < cCoff.size(); ++i)
     firstPlace[i + 1] = firstPlace[i] + cCoff[i]->cStrTbl.size();
   std::vector<Occurrence> occurrences(firstPlace.back());
-  eachAtOnce(cCoff.size(), kInputsForThreads, [&](size_t i) {
+  eachAtOnce(cCoff.size(), Linker::kInputsForThreads, [&](size_t i) {
     size_t place = firstPlace[i];
     for (const auto& [offset, text] : cCoff[i]->cStrTbl) {
       occurrences[place] = {text, place};
@@ -212,7 +210,7 @@ int Linker::mergeStringTbls(std::string& /*error*/) {
   // An input whose symbols name an offset its table lacks is left to the
   // renumbering in order below, which reports it.
   std::vector<char> unnamed(cCoff.size(), 0);
-  eachAtOnce(cCoff.size(), kInputsForThreads, [&](size_t i) {
+  eachAtOnce(cCoff.size(), Linker::kInputsForThreads, [&](size_t i) {
     Coff& file = *cCoff[i];
     OffsetPairs pairs;
     pairs.reserve(file.cStrTbl.size());

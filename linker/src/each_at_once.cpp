@@ -1,7 +1,15 @@
+// The threads are started once, on the first work that wants them, and
+// then wait for work for the rest of the run. The calling thread takes items
+// itself and waits only for items that another thread has begun: on a busy
+// machine a helper thread may get no processor for a while, and the work
+// must not wait for it to wake merely to find nothing left to do.
 #include "each_at_once.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -9,23 +17,93 @@ namespace {
 
 constexpr unsigned kMostThreads = 8;
 
+// Set on the helper threads: work that a step itself hands out runs there
+// in order.
+thread_local bool onHelper = false;
+
+// One piece of work: its items are taken one by one by whichever thread
+// comes first.
+struct Work {
+  const std::function<void(size_t)>* step = nullptr;
+  size_t count = 0;
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> finished{0};
+};
+
+class Helpers {
+ public:
+  explicit Helpers(unsigned threads) {
+    for (unsigned t = 0; t < threads; ++t) std::thread([this] { serve(); }).detach();
+  }
+
+  void run(size_t count, const std::function<void(size_t)>& step) {
+    const std::lock_guard<std::mutex> one(cOneAtATime);
+    auto work = std::make_shared<Work>();
+    work->step = &step;
+    work->count = count;
+    {
+      const std::lock_guard<std::mutex> lock(cLock);
+      cWork = work;
+      ++cGeneration;
+    }
+    cWake.notify_all();
+    takeItems(*work);
+    std::unique_lock<std::mutex> lock(cLock);
+    cDone.wait(lock, [&] { return work->finished.load() == count; });
+    cWork.reset();
+  }
+
+ private:
+  // Items until none is left; the last one finished tells the caller.
+  void takeItems(Work& work) {
+    for (size_t i = work.next++; i < work.count; i = work.next++) {
+      (*work.step)(i);
+      if (++work.finished == work.count) {
+        const std::lock_guard<std::mutex> lock(cLock);
+        cDone.notify_all();
+      }
+    }
+  }
+
+  [[noreturn]] void serve() {
+    onHelper = true;
+    uint64_t seen = 0;
+    for (;;) {
+      std::shared_ptr<Work> work;
+      {
+        std::unique_lock<std::mutex> lock(cLock);
+        cWake.wait(lock, [&] { return cGeneration != seen; });
+        seen = cGeneration;
+        work = cWork;
+      }
+      if (work) takeItems(*work);
+    }
+  }
+
+  std::mutex cOneAtATime;
+  std::mutex cLock;
+  std::condition_variable cWake;
+  std::condition_variable cDone;
+  std::shared_ptr<Work> cWork;
+  uint64_t cGeneration = 0;
+};
+
+// The helpers of the run, started on first use and never stopped: they wait
+// for work until the process ends.
+Helpers& helpers(unsigned threads) {
+  static Helpers* const running = new Helpers(threads);
+  return *running;
+}
+
 }  // namespace
 
 void eachAtOnce(size_t count, size_t leastForThreads, const std::function<void(size_t)>& step) {
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-  if (count < leastForThreads || count < 2 || threads == 1) {
+  if (count < leastForThreads || count < 2 || threads == 1 || onHelper) {
     for (size_t i = 0; i < count; ++i) step(i);
     return;
   }
-  std::atomic<size_t> next{0};
-  const auto work = [&] {
-    for (size_t i = next++; i < count; i = next++) step(i);
-  };
-  std::vector<std::thread> workers;
-  const size_t started = std::min<size_t>(threads, count);
-  for (size_t t = 1; t < started; ++t) workers.emplace_back(work);
-  work();
-  for (std::thread& worker : workers) worker.join();
+  helpers(threads - 1).run(count, step);
 }
 
 size_t firstFailure(size_t count, bool inOrder, size_t leastForThreads,

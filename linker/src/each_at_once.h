@@ -8,8 +8,9 @@
 #include <cstddef>
 #include <functional>
 
-// Runs step(i) once for every i below count, on up to eight threads when
-// there are at least `leastForThreads` of them, else on the calling thread.
+// Runs step(i) once for every i below count, on the calling thread and up
+// to seven helper threads when there are at least `leastForThreads` of
+// them, else on the calling thread alone (as also on a helper thread).
 // Returns when every step has ended.
 void eachAtOnce(size_t count, size_t leastForThreads, const std::function<void(size_t)>& step);
 

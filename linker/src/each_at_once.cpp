@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -33,7 +34,11 @@ struct Work {
 class Helpers {
  public:
   explicit Helpers(unsigned threads) {
-    for (unsigned t = 0; t < threads; ++t) std::thread([this] { serve(); }).detach();
+    try {
+      for (unsigned t = 0; t < threads; ++t) std::thread([this] { serve(); }).detach();
+    } catch (const std::system_error&) {
+      // Fewer helpers, or none: the calling thread takes every item left.
+    }
   }
 
   void run(size_t count, const std::function<void(size_t)>& step) {

@@ -66,7 +66,14 @@ int MapFile::write(const std::string& fileName, const Coff& output, uint32_t pro
 
 int MapFile::write(OutputSet& outputs, const std::string& fileName, const Coff& output,
                    uint32_t programAddressCount) {
-  const std::string text = composeMap(output, programAddressCount);
+  return write(outputs, fileName, compose(output, programAddressCount));
+}
+
+std::string MapFile::compose(const Coff& output, uint32_t programAddressCount) {
+  return composeMap(output, programAddressCount);
+}
+
+int MapFile::write(OutputSet& outputs, const std::string& fileName, const std::string& text) {
   const auto reportFailure = [fileName] {
     reportError("MapFile::write()", "Could not open map file '", fileName, "' for writing.");
   };

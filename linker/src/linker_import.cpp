@@ -12,7 +12,6 @@
 #include "debug_switches.h"
 #include "library_members.h"
 #include "linker.h"
-#include "linker_symbol_walk.h"
 #include "qassert.h"
 
 namespace {
@@ -28,19 +27,23 @@ class WantedNames {
       for (const auto& entry : library->cSymbols) cSupplier.emplace(entry.first, library.get());
   }
 
-  // Takes in one more input's symbols.
-  void add(const Coff& object) {
-    forEachPrimarySymbol(object, [this, &object](size_t, const SymbolEntry& symbol) {
-      if (Coff::isDefinedGlobal(symbol)) {
-        std::string name = Coff::getName(symbol, object.cStrTbl);
-        cWanted.erase(name);
-        cDefined.insert(std::move(name));
-      } else if (Coff::isExternRef(symbol)) {
-        std::string name = Coff::getName(symbol, object.cStrTbl);
-        if (cDefined.count(name) == 0 && cSupplier.count(name) != 0)
-          cWanted.insert(std::move(name));
-      }
-    });
+  // Takes in one more input's symbols: its names read beforehand, or read
+  // here.
+  void add(const Coff& input, const ExternalNames* names) {
+    if (names == nullptr) return add(externalNamesOf(input));
+    for (const ExternalName& name : *names) add(name);
+  }
+  void add(ExternalNames names) {
+    for (ExternalName& name : names) add(std::move(name));
+  }
+
+  void add(ExternalName name) {
+    if (name.defined) {
+      cWanted.erase(name.name);
+      cDefined.insert(std::move(name.name));
+    } else if (cDefined.count(name.name) == 0 && cSupplier.count(name.name) != 0) {
+      cWanted.insert(std::move(name.name));
+    }
   }
 
   bool empty() const { return cWanted.empty(); }
@@ -65,7 +68,12 @@ void traceImport(const Archive& library, const Coff& member, const std::string& 
 
 int Linker::importLibraryMembers(std::string& error) {
   WantedNames names(cArchives);
-  for (const auto& object : cCoff) names.add(*object);
+  // The objects' names are read at once, then taken in in order.
+  std::vector<const Coff*> objects;
+  for (const auto& object : cCoff) objects.push_back(object.get());
+  const std::vector<std::optional<ExternalNames>> objectNames = externalNamesAtOnce(objects);
+  for (size_t i = 0; i < objects.size(); ++i)
+    names.add(*objects[i], objectNames[i] ? &*objectNames[i] : nullptr);
   if (names.empty()) return 1;
   LibraryMembers members(cArchives);
   while (!names.empty()) {
@@ -81,7 +89,7 @@ int Linker::importLibraryMembers(std::string& error) {
     // here, so that its reports come in order, if its check failed).
     if (!members.checked(*member) && member->verify() == 0) return 0;
     if (traceOn("Linker::importLibraryMembers")) traceImport(library, *member, symbol);
-    names.add(*member);
+    names.add(*member, members.namesOf(*member));
     // The library's index holds only names its member defines.
     QOR_ASSERT(names.defines(symbol));
     cCoff.push_back(std::move(member));

@@ -49,6 +49,7 @@ std::string composeMap(const Coff& output, uint32_t programAddressCount) {
   // The symbol tables, the bulk of the map, go straight into the text.
   std::string text = out.str();
   SymbolTables symbols(output);
+  text.reserve(text.size() + 2 * symbols.textSize());
   symbols.sortByName();
   if (traceOn(kTrace)) symbols.trace(std::cout);
   symbols.appendTo(text, "Symbols - Sorted by Name");

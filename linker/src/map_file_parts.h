@@ -79,6 +79,8 @@ class SymbolTables {
   void trace(std::ostream& out) const;
   // The table in its present order, with its title, added to `text`.
   void appendTo(std::string& text, const char* title) const;
+  // At least the length of the text that appendTo adds.
+  size_t textSize() const;
 
  private:
   struct Row {
@@ -89,6 +91,7 @@ class SymbolTables {
 
   void composeRows();
   std::string_view nameOf(const Row& row) const;
+  std::string_view nameOf(uint32_t row) const;  // as composeRows found it
   SymbolInfo infoOf(const Row& row) const;
   template <typename Key, typename MakeKey, typename Less>
   void sortParts(MakeKey makeKey, Less less);
@@ -98,7 +101,8 @@ class SymbolTables {
   std::vector<std::string> cFiles;  // every ".file" met, after none at 0
   std::vector<Row> cRows;           // program rows, then data rows
   size_t cProgramRows = 0;
-  std::string cText;             // every row's text, one after another
-  std::vector<size_t> cRowEnd;   // where each row's text ends in cText
-  std::vector<uint32_t> cOrder;  // the rows in the table's order
+  std::string cText;                        // every row's text, one after another
+  std::vector<size_t> cRowEnd;              // where each row's text ends in cText
+  std::vector<std::string_view> cRowNames;  // each row's name
+  std::vector<uint32_t> cOrder;             // the rows in the table's order
 };

@@ -172,6 +172,8 @@ std::string_view SymbolTables::nameOf(const Row& row) const {
   return cNames.nameOf(cOutput.cSymTbl[row.symbol]);
 }
 
+std::string_view SymbolTables::nameOf(uint32_t row) const { return cRowNames[row]; }
+
 // Each row's text is made once; both tables show the same rows. The rows
 // are composed in parts at once and then joined.
 void SymbolTables::composeRows() {
@@ -179,6 +181,7 @@ void SymbolTables::composeRows() {
   const size_t parts = (cRows.size() + kRowsPerPart - 1) / kRowsPerPart;
   std::vector<std::string> texts(parts);
   cRowEnd.resize(cRows.size());
+  cRowNames.resize(cRows.size());
   eachAtOnce(parts, 2, [&](size_t part) {
     std::string& text = texts[part];
     const size_t first = part * kRowsPerPart;
@@ -188,7 +191,8 @@ void SymbolTables::composeRows() {
     for (size_t row = first; row < last; ++row) {
       const Row& info = cRows[row];
       const SymbolEntry& symbol = cOutput.cSymTbl[info.symbol];
-      appendSymbolRow(text, nameOf(info), addressText(symbol.n_value, address),
+      cRowNames[row] = nameOf(info);
+      appendSymbolRow(text, cRowNames[row], addressText(symbol.n_value, address),
                       locationText(info.location), storageText(symbol.n_sclass == C_EXT ? 0 : 1),
                       cFiles[info.file]);
       cRowEnd[row] = text.size();
@@ -209,8 +213,8 @@ void SymbolTables::sortByName() {
   const auto byName = [this](const NameKey& a, const NameKey& b) {
     if (a.first != b.first) return a.first < b.first;
     if (a.second != b.second) return a.second < b.second;
-    const std::string_view nameA = nameOf(cRows[a.row]);
-    const std::string_view nameB = nameOf(cRows[b.row]);
+    const std::string_view nameA = nameOf(a.row);
+    const std::string_view nameB = nameOf(b.row);
     if (nameA.size() > 16 || nameB.size() > 16) {
       const int rest = nameA.substr(std::min<size_t>(16, nameA.size()))
                            .compare(nameB.substr(std::min<size_t>(16, nameB.size())));
@@ -220,7 +224,7 @@ void SymbolTables::sortByName() {
   };
   sortParts<NameKey>(
       [this](uint32_t row, uint32_t) {
-        const std::string_view name = nameOf(cRows[row]);
+        const std::string_view name = nameOf(row);
         return NameKey{packed(name, 0), packed(name, 8), row};
       },
       byName);
@@ -254,6 +258,8 @@ void SymbolTables::trace(std::ostream& out) const {
   for (const uint32_t row : cOrder) infoOf(cRows[row]).dump(out);
 }
 
+size_t SymbolTables::textSize() const { return cText.size() + 512; }
+
 void SymbolTables::appendTo(std::string& text, const char* title) const {
   text += "\n                              ";
   text += title;
@@ -261,7 +267,6 @@ void SymbolTables::appendTo(std::string& text, const char* title) const {
   appendSymbolRow(text, "Name", "Address", "Location", "Storage", "File");
   const std::string_view rule = "---------";
   appendSymbolRow(text, rule, rule, rule, rule, rule);
-  text.reserve(text.size() + cText.size() + 2);
   for (const uint32_t row : cOrder) {
     const size_t start = row == 0 ? 0 : cRowEnd[row - 1];
     text.append(cText, start, cRowEnd[row] - start);

@@ -11,6 +11,14 @@
 #include "output_set.h"
 #include "same_file.h"
 
+namespace {
+
+// Outputs with fewer symbols have their map composed in its place: a small
+// map is not worth a thread.
+constexpr size_t kSymbolsForThread = 8192;
+
+}  // namespace
+
 int Linker::checkOutputFiles(std::string& error) const {
   std::list<std::string> inputs = cObjectFile;
   inputs.insert(inputs.end(), cLibraryFile.begin(), cLibraryFile.end());
@@ -35,7 +43,8 @@ int Linker::writeOutputFiles() {
   std::future<std::string> map;
   if (!cMapFile.empty()) {
     const uint32_t programAddresses = programSize();
-    const auto launch = traceOn("MapFile::write") ? std::launch::deferred : std::launch::async;
+    const bool apart = !traceOn("MapFile::write") && cOutput.cSymTbl.size() >= kSymbolsForThread;
+    const auto launch = apart ? std::launch::async : std::launch::deferred;
     const auto compose = [this, programAddresses] {
       return MapFile::compose(cOutput, programAddresses);
     };

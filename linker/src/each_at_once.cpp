@@ -14,13 +14,15 @@
 #include <thread>
 #include <vector>
 
+#include "temporary_registry.h"
+
 namespace {
 
 constexpr unsigned kMostThreads = 8;
 
-// Set on the helper threads: work that a step itself hands out runs there
-// in order.
-thread_local bool onHelper = false;
+// Set while a thread runs a step: work that a step itself hands out runs
+// on that thread, in order.
+thread_local bool inStep = false;
 
 // One piece of work: its items are taken one by one by whichever thread
 // comes first.
@@ -61,6 +63,7 @@ class Helpers {
  private:
   // Items until none is left; the last one finished tells the caller.
   void takeItems(Work& work) {
+    inStep = true;
     for (size_t i = work.next++; i < work.count; i = work.next++) {
       (*work.step)(i);
       if (++work.finished == work.count) {
@@ -68,10 +71,10 @@ class Helpers {
         cDone.notify_all();
       }
     }
+    inStep = false;
   }
 
   [[noreturn]] void serve() {
-    onHelper = true;
     uint64_t seen = 0;
     for (;;) {
       std::shared_ptr<Work> work;
@@ -94,9 +97,14 @@ class Helpers {
 };
 
 // The helpers of the run, started on first use and never stopped: they wait
-// for work until the process ends.
+// for work until the process ends. They start with the termination signals
+// held and keep them held, so that such a signal always comes to the
+// program's own thread, which holds it while its outputs land.
 Helpers& helpers(unsigned threads) {
-  static Helpers* const running = new Helpers(threads);
+  static Helpers* const running = [threads] {
+    const TerminationSignalsHeld held;
+    return new Helpers(threads);
+  }();
   return *running;
 }
 
@@ -104,7 +112,7 @@ Helpers& helpers(unsigned threads) {
 
 void eachAtOnce(size_t count, size_t leastForThreads, const std::function<void(size_t)>& step) {
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-  if (count < leastForThreads || count < 2 || threads == 1 || onHelper) {
+  if (count < leastForThreads || count < 2 || threads == 1 || inStep) {
     for (size_t i = 0; i < count; ++i) step(i);
     return;
   }

@@ -10,14 +10,15 @@
 
 // Runs step(i) once for every i below count, on the calling thread and up
 // to seven helper threads when there are at least `leastForThreads` of
-// them, else on the calling thread alone (as also on a helper thread).
+// them, else on the calling thread alone (as also for work that a step
+// itself hands out).
 // Returns when every step has ended.
 void eachAtOnce(size_t count, size_t leastForThreads, const std::function<void(size_t)>& step);
 
 // Runs step(i) for every i below count, which answers false when it fails:
 // at once as eachAtOnce does, or one after another on the calling thread
 // when `inOrder` (a step that prints a trace) or when they are fewer than
-// `leastForThreads`, stopping at the first failure. Returns the lowest i whose step failed, or count. Steps after a
-// failure that ran at once have changed only what the failure makes moot.
+// `leastForThreads`, stopping at the first failure. Returns the lowest i whose step failed, or
+// count. Steps after a failure that ran at once have changed only what the failure makes moot.
 size_t firstFailure(size_t count, bool inOrder, size_t leastForThreads,
                     const std::function<bool(size_t)>& step);

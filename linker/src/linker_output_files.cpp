@@ -10,6 +10,7 @@
 #include "map_file.h"
 #include "output_set.h"
 #include "same_file.h"
+#include "temporary_registry.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ int Linker::writeOutputFiles() {
       return MapFile::compose(cOutput, programAddresses);
     };
     try {
+      // The thread starts with the termination signals held, as the
+      // helper threads do.
+      const TerminationSignalsHeld held;
       map = std::async(launch, compose);
     } catch (const std::system_error&) {
       // No thread to be had: composed in its place.

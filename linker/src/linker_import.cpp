@@ -3,6 +3,7 @@
 // first library that supplies it, until no such name is left. Firmware
 // links import thousands of members, so the names are kept up to date one
 // member at a time instead of rescanning every input after each import.
+#include <algorithm>
 #include <iostream>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 #include <unordered_set>
 
 #include "debug_switches.h"
+#include "each_at_once.h"
 #include "library_members.h"
 #include "linker.h"
 #include "qassert.h"
@@ -35,6 +37,27 @@ class WantedNames {
   }
   void add(ExternalNames names) {
     for (ExternalName& name : names) add(std::move(name));
+  }
+
+  // Takes in the objects of the link, all read beforehand. A set does not
+  // depend on the order of its insertions, so all their definitions go in
+  // first; then every reference is looked up at once, and a name is wanted
+  // exactly when the walk in order would have left it wanted.
+  void addObjects(const std::vector<std::optional<ExternalNames>>& objects) {
+    size_t total = 0;
+    for (const auto& names : objects) total += names->size();
+    cDefined.reserve(total);
+    for (const auto& names : objects)
+      for (const ExternalName& name : *names)
+        if (name.defined) cDefined.insert(name.name);
+    std::vector<std::vector<const std::string*>> wanted(objects.size());
+    eachAtOnce(objects.size(), Linker::kInputsForThreads, [&](size_t i) {
+      for (const ExternalName& name : *objects[i])
+        if (!name.defined && cDefined.count(name.name) == 0 && cSupplier.count(name.name) != 0)
+          wanted[i].push_back(&name.name);
+    });
+    for (const auto& names : wanted)
+      for (const std::string* name : names) cWanted.insert(*name);
   }
 
   void add(ExternalName name) {
@@ -68,12 +91,19 @@ void traceImport(const Archive& library, const Coff& member, const std::string& 
 
 int Linker::importLibraryMembers(std::string& error) {
   WantedNames names(cArchives);
-  // The objects' names are read at once, then taken in in order.
+  // The objects' names are read at once, then taken in together (in order
+  // where one of them could not be read beforehand).
   std::vector<const Coff*> objects;
   for (const auto& object : cCoff) objects.push_back(object.get());
   const std::vector<std::optional<ExternalNames>> objectNames = externalNamesAtOnce(objects);
-  for (size_t i = 0; i < objects.size(); ++i)
-    names.add(*objects[i], objectNames[i] ? &*objectNames[i] : nullptr);
+  const bool allRead = std::all_of(objectNames.begin(), objectNames.end(),
+                                   [](const auto& read) { return read.has_value(); });
+  if (allRead) {
+    names.addObjects(objectNames);
+  } else {
+    for (size_t i = 0; i < objects.size(); ++i)
+      names.add(*objects[i], objectNames[i] ? &*objectNames[i] : nullptr);
+  }
   if (names.empty()) return 1;
   LibraryMembers members(cArchives);
   while (!names.empty()) {

@@ -135,7 +135,10 @@ TEST(ImportLibraryMembers, OrderOfTheSpecifiedPasses) {
 
 // Libraries of members that define and reference names drawn from one pool;
 // some names are defined by members of several libraries, some by none.
-void randomLink(unsigned seed, std::vector<Part>& objects, std::vector<Library>& libraries) {
+// Objects beyond the first two, when asked for, define and reference names
+// of the pool too (enough of them are read together, on several threads).
+void randomLink(unsigned seed, std::vector<Part>& objects, std::vector<Library>& libraries,
+                int moreObjects = 0) {
   std::mt19937 random(seed);
   auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
   Names pool;
@@ -155,14 +158,22 @@ void randomLink(unsigned seed, std::vector<Part>& objects, std::vector<Library>&
   }
   objects = {{"main.o", {pool[0]}, {pool[pick(pool.size())], pool[pick(pool.size())]}},
              {"util.o", {}, {pool[pick(pool.size())], pool[pick(pool.size())]}}};
+  std::set<std::string> definedByObjects = {pool[0]};
+  for (int k = 0; k < moreObjects; ++k) {
+    Part object{"o" + std::to_string(k) + ".o", {}, {}};
+    const std::string& name = pool[pick(pool.size())];
+    if (pick(3) == 0 && definedByObjects.insert(name).second) object.defined.push_back(name);
+    for (size_t r = pick(3); r > 0; --r) object.referenced.push_back(pool[pick(pool.size())]);
+    objects.push_back(object);
+  }
 }
 
 TEST(ImportLibraryMembers, SameOrderAsTheDirectPassesOnRandomLinks) {
-  for (unsigned seed = 1; seed <= 40; ++seed) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE(seed);
     std::vector<Part> objects;
     std::vector<Library> libraries;
-    randomLink(seed, objects, libraries);
+    randomLink(seed, objects, libraries, seed > 40 ? 80 : 0);
     Linker naive;
     fill(naive, objects, libraries);
     EXPECT_EQ(importFast(objects, libraries), importNaively(naive));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "file_info.h"
+#include "library_at_once.h"
 #include "linker.h"
 #include "objects_at_once.h"
 
@@ -104,7 +105,7 @@ int Linker::findLibraryFiles(std::string& error) {
     name = *path;
   }
   for (const std::string& path : cLibraryFile) {
-    std::unique_ptr<Archive> library = Archive::make(path);
+    std::unique_ptr<Archive> library = readLibraryAtOnce(path);
     if (!library) return 0;
     cArchives.push_back(std::move(library));
   }

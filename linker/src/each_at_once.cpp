@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "diagnostics.h"
 #include "temporary_registry.h"
 
 namespace {
@@ -126,9 +127,22 @@ size_t firstFailure(size_t count, bool inOrder, size_t leastForThreads,
       if (!step(i)) return i;
     return count;
   }
-  std::vector<char> failed(count, 0);
-  eachAtOnce(count, leastForThreads, [&](size_t i) { failed[i] = step(i) ? 0 : 1; });
-  for (size_t i = 0; i < count; ++i)
-    if (failed[i]) return i;
+  enum : char { kPassed, kFailed, kReported };
+  std::vector<char> outcome(count, kPassed);
+  eachAtOnce(count, leastForThreads, [&](size_t i) {
+    SilentReports reports;
+    try {
+      outcome[i] = step(i) ? kPassed : kFailed;
+      if (reports.any()) outcome[i] = kReported;
+    } catch (const SilencedFatal&) {
+      outcome[i] = kReported;
+    }
+  });
+  for (size_t i = 0; i < count; ++i) {
+    // A step that reported runs again here, in order, where its reports
+    // are made.
+    if (outcome[i] == kReported) outcome[i] = step(i) ? kPassed : kFailed;
+    if (outcome[i] == kFailed) return i;
+  }
   return count;
 }

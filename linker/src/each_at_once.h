@@ -18,7 +18,11 @@ void eachAtOnce(size_t count, size_t leastForThreads, const std::function<void(s
 // Runs step(i) for every i below count, which answers false when it fails:
 // at once as eachAtOnce does, or one after another on the calling thread
 // when `inOrder` (a step that prints a trace) or when they are fewer than
-// `leastForThreads`, stopping at the first failure. Returns the lowest i whose step failed, or
-// count. Steps after a failure that ran at once have changed only what the failure makes moot.
+// `leastForThreads`, stopping at the first failure. Returns the lowest i
+// whose step failed, or count. Steps after a failure that ran at once have
+// changed only what the failure makes moot. A step that ran at once and
+// made a report (which is not shown) runs again in order on the calling
+// thread, where its reports are made: a step that can report must give the
+// same outcome when it runs again.
 size_t firstFailure(size_t count, bool inOrder, size_t leastForThreads,
                     const std::function<bool(size_t)>& step);

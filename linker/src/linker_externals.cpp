@@ -2,6 +2,9 @@
 // "_cinit", "_stack" and "_stksize" among them) collected by name, and every
 // external reference given the value of its definition.
 #include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "debug_switches.h"
 #include "each_at_once.h"
@@ -40,20 +43,33 @@ int Linker::buildExtSymDef(std::string& error) {
   }
 
   const bool trace = traceOn("Linker::buildExtSymDef");
-  for (const auto& file : cCoff) {
-    const bool unique = primarySymbolsWhile(*file, [&](size_t, SymbolEntry& symbol) {
-      if (!Coff::isDefinedGlobal(symbol)) return true;
-      const std::string name = Coff::getName(symbol, file->cStrTbl);
-      if (!cExtSymDef.try_emplace(name, &symbol).second) {
+  // The names of each input's definitions are read at once; they go into
+  // the table in link order, so that a name defined twice is reported as
+  // the walk in order finds it.
+  std::vector<std::vector<std::pair<SymbolEntry*, std::string>>> defined(cCoff.size());
+  firstFailure(cCoff.size(), false, kInputsForThreads, [&](size_t position) {
+    Coff& file = *cCoff[position];
+    defined[position].clear();
+    forEachPrimarySymbol(file, [&](size_t, SymbolEntry& symbol) {
+      if (Coff::isDefinedGlobal(symbol))
+        defined[position].emplace_back(&symbol, Coff::getName(symbol, file.cStrTbl));
+    });
+    return true;
+  });
+  size_t count = cExtSymDef.size();
+  for (const auto& names : defined) count += names.size();
+  cExtSymDef.reserve(count);
+  for (size_t position = 0; position < cCoff.size(); ++position) {
+    const auto& file = cCoff[position];
+    for (auto& [symbol, name] : defined[position]) {
+      if (!cExtSymDef.try_emplace(name, symbol).second) {
         error = "symbol '" + name + "' has multiple definitions.";
-        return false;
+        return 0;
       }
       if (trace)
         std::cout << "Linker::buildExtSymDef() - adding external definition symbol '" << name
                   << "' in file '" << file->cName << "'. " << std::endl;
-      return true;
-    });
-    if (!unique) return 0;
+    }
   }
   return 1;
 }

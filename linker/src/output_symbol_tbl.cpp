@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "debug_switches.h"
+#include "each_at_once.h"
 #include "linker.h"
 #include "output_support.h"
 #include "qassert.h"
@@ -100,15 +101,22 @@ int Linker::buildOutputSymbolTbl(std::string& /*error*/) {
   std::map<std::string, int16_t> outputNumber;
   for (const auto& [number, name] : cOutput.cScnNum)
     outputNumber[name] = static_cast<int16_t>(number);
+  // Each input's entries go to their own place in the output's table, so
+  // the inputs are copied at once (in order when traced).
+  std::vector<uint32_t> bases(cCoff.size());
   size_t slots = cOutput.cSymTbl.size();
-  for (const auto& file : cCoff) slots += file->cSymTbl.size();
-  cOutput.cSymTbl.reserve(slots);
-  cOutput.cAuxType.reserve(slots);
-  uint32_t base = 0;
   for (size_t position = 0; position < cCoff.size(); ++position) {
+    bases[position] = static_cast<uint32_t>(slots - cOutput.cSymTbl.size());
+    cSymBase[inputKey(position)] = static_cast<int>(bases[position]);
+    slots += cCoff[position]->cSymTbl.size();
+  }
+  const size_t first = cOutput.cSymTbl.size();
+  cOutput.cSymTbl.resize(slots);
+  cOutput.cAuxType.resize(slots);
+  firstFailure(cCoff.size(), trace, kInputsForThreads, [&](size_t position) {
     const Coff& file = *cCoff[position];
     const OutputSections sections(file, outputNumber);
-    cSymBase[inputKey(position)] = static_cast<int>(base);
+    const uint32_t base = bases[position];
     // The object's own record of which slots are aux entries decides, so
     // that every slot is copied once and keeps its place.
     for (size_t i = 0; i < file.cSymTbl.size(); ++i) {
@@ -123,10 +131,10 @@ int Linker::buildOutputSymbolTbl(std::string& /*error*/) {
                     << "] n_scnum from " << entry.n_scnum << " to " << renumbered << std::endl;
         entry.n_scnum = renumbered;
       }
-      cOutput.cSymTbl.push_back(entry);
-      cOutput.cAuxType.push_back(kind);
+      cOutput.cSymTbl[first + base + i] = entry;
+      cOutput.cAuxType[first + base + i] = kind;
     }
-    base += static_cast<uint32_t>(file.cSymTbl.size());
-  }
+    return true;
+  });
   return 1;
 }

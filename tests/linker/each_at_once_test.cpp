@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "captured_output.h"
+#include "diagnostics.h"
 #include "each_at_once.h"
 #include "sort_at_once.h"
 
@@ -60,6 +62,24 @@ TEST(FirstFailure, AnswersTheFirstFailingItemInOrder) {
     else
       EXPECT_EQ(ran, c.count);
   }
+}
+
+// A step that reports runs again in order, where its reports are made, and
+// only those reports are made, once each.
+TEST(FirstFailure, ReportsComeInOrderOnce) {
+  qortest::CapturedOutput captured;
+  std::vector<std::atomic<int>> runs(200);
+  const size_t first = firstFailure(200, false, 64, [&](size_t i) {
+    ++runs[i];
+    if (i == 150 || i == 30) reportError("ctx", "item ", i);
+    return i != 150 && i != 170;
+  });
+  EXPECT_EQ(first, 150u);
+  EXPECT_EQ(captured.errors(), "Error - item 30\nError - item 150\n");
+  EXPECT_EQ(errorCount(), 2u);
+  EXPECT_EQ(runs[30].load(), 2);
+  EXPECT_EQ(runs[150].load(), 2);
+  EXPECT_EQ(runs[170].load(), 1);
 }
 
 TEST(SortAtOnce, GivesThePlainSortsOrder) {

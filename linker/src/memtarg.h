@@ -14,7 +14,6 @@
 #include <map>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 // One contiguous piece of a Memory: a free hole, or the piece of one section
@@ -64,9 +63,8 @@ class Range {
   uint32_t isOverlay = 0;  // every part loads at the piece's start
   uint32_t cLoadComplete = 0;
   std::list<std::string> loadedFiles;         // in load order
-  // Per file, looked up by hashing (loadedFiles keeps their order).
-  std::unordered_map<std::string, uint32_t> loadStart;  // per file, a location
-  std::unordered_map<std::string, uint32_t> loadSize;   // per file, bytes
+  std::map<std::string, uint32_t> loadStart;  // per file, a location
+  std::map<std::string, uint32_t> loadSize;   // per file, bytes
 };
 
 class Memory;

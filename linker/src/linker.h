@@ -223,7 +223,7 @@ class Linker {
   std::map<std::string, int> cScnAccess;
   std::map<std::string, uint32_t> cScnAbsStart;
   std::map<std::string, uint32_t> cScnAbsSize;
-  std::unordered_map<std::string, Memory*> cScnMem;  // looked up only
+  std::map<std::string, Memory*> cScnMem;
   // The defining entries by name, hashed: only looked up, never walked in
   // order; not owned.
   std::unordered_map<std::string, SymbolEntry*> cExtSymDef;

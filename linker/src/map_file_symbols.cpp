@@ -56,25 +56,25 @@ class NameTest {
 };
 
 // The memory of each section of the output by its number, looked up once
-// for all symbols.
+// for each number that symbols name.
 class SectionLocations {
  public:
-  explicit SectionLocations(const Coff& output) {
-    for (const auto& [number, name] : output.cScnNum) {
-      const auto* section = sectionByNumber(output, number);
-      if (section != nullptr) cLocation.emplace(number, locationOf(section->second));
-    }
-  }
+  explicit SectionLocations(const Coff& output) : cOutput(output) {}
 
-  uint8_t of(int16_t sectionNumber) const {
-    const auto found = cLocation.find(sectionNumber);
+  uint8_t of(int16_t sectionNumber) {
+    const auto known = cLocation.find(sectionNumber);
+    if (known != cLocation.end()) return known->second;
+    const auto* section = sectionByNumber(cOutput, sectionNumber);
     // The output was verified before its map is written: a symbol's
     // section is one of its own.
-    QOR_ASSERT(found != cLocation.end());
-    return found->second;
+    QOR_ASSERT(section != nullptr);
+    const uint8_t location = locationOf(section->second);
+    cLocation.emplace(sectionNumber, location);
+    return location;
   }
 
  private:
+  const Coff& cOutput;
   std::unordered_map<int, uint8_t> cLocation;
 };
 
@@ -134,7 +134,7 @@ SymbolTables::SymbolTables(const Coff& output) : cOutput(output), cNames(output)
   // it. Index 0 is no file.
   cFiles.emplace_back();
   std::vector<uint32_t> open;
-  const SectionLocations locations(output);
+  SectionLocations locations(output);
   std::vector<Row> data;
   // The output's own record of which slots are aux entries decides, so that
   // a symbol whose aux count and aux kind disagree is neither skipped nor

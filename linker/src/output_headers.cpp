@@ -47,8 +47,12 @@ int flagOf(const std::map<std::string, int>& flags, const std::string& name) {
 }  // namespace
 
 int Linker::buildOutputScnHdrs(std::string& /*error*/) {
-  const StringTable strings = sectionNameStrings(*this);
-  const StringIndex names(strings);
+  // Only where the section names are a small share of the strings is an
+  // index of them alone worth its making.
+  const bool fewNames = cOutput.cStrTbl.size() > 4 * (cScnType.size() + 2);
+  StringTable sectionNames;
+  if (fewNames) sectionNames = sectionNameStrings(*this);
+  const StringIndex names(fewNames ? sectionNames : cOutput.cStrTbl);
   for (const auto& [name, type] : cScnType) {
     cOutput.cScnHdr[name] = placedHeader(*this, names, name, type, flagOf(cScnAbs, name),
                                          flagOf(cScnShare, name), flagOf(cScnAccess, name));

@@ -12,8 +12,8 @@ int appendString(StringTable& strTbl, const std::string& text) {
   return offset;
 }
 
-Memory& memoryOfSection(const std::unordered_map<std::string, Memory*>& scnMem,
-                        const std::string& name, const char* check) {
+Memory& memoryOfSection(const std::map<std::string, Memory*>& scnMem, const std::string& name,
+                        const char* check) {
   const auto found = scnMem.find(name);
   if (found == scnMem.end() || found->second == nullptr) qorAssertFail(check, __FILE__, __LINE__);
   return *found->second;

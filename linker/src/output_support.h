@@ -28,8 +28,7 @@ int appendString(StringTable& strTbl, const std::string& text);
 // input has one by then; a missing one is a fault of the link's own phases,
 // an internal check that fails with the text `check` (a phase may name its
 // own).
-Memory& memoryOfSection(const std::unordered_map<std::string, Memory*>& scnMem,
-                        const std::string& name,
+Memory& memoryOfSection(const std::map<std::string, Memory*>& scnMem, const std::string& name,
                         const char* check = "found != scnMem.end() && found->second != nullptr");
 
 // The section that `file` numbers `number`, name and header; null when the

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,34 +63,32 @@ void shiftAuxIndexes(SymbolEntry& slot, int kind, uint32_t base, size_t symbol, 
 }
 
 // The output's numbers of one file's sections, by the file's numbers,
-// looked up once for all of its symbols.
+// looked up once for each number that its symbols name.
 class OutputSections {
  public:
-  OutputSections(const Coff& file, const std::map<std::string, int16_t>& outputNumber) {
-    for (const auto& [number, name] : file.cScnNum) {
-      const auto* section = sectionByNumber(file, number);
-      if (section == nullptr) continue;
-      const auto renumbered = outputNumber.find(section->first);
-      cNumbers.emplace_back(number, renumbered == outputNumber.end()
-                                        ? std::nullopt
-                                        : std::optional<int16_t>(renumbered->second));
-    }
-  }
+  OutputSections(const Coff& file, const std::map<std::string, int16_t>& outputNumber)
+      : cFile(file), cOutputNumber(outputNumber) {}
 
   // The output's number of the section that the file numbers `number`, or
   // the number itself when the file has no such section (an object that
   // was never verified): the check of the output then reports it.
-  int16_t of(int16_t number) const {
-    const auto at =
-        std::lower_bound(cNumbers.begin(), cNumbers.end(), number,
-                         [](const auto& entry, int16_t key) { return entry.first < key; });
-    if (at == cNumbers.end() || at->first != number) return number;
-    QOR_ASSERT(at->second.has_value());
-    return *at->second;
+  int16_t of(int16_t number) {
+    const auto known = cNumbers.find(number);
+    if (known != cNumbers.end()) return known->second;
+    int16_t renumbered = number;
+    if (const auto* section = sectionByNumber(cFile, number)) {
+      const auto found = cOutputNumber.find(section->first);
+      QOR_ASSERT(found != cOutputNumber.end());
+      renumbered = found->second;
+    }
+    cNumbers.emplace(number, renumbered);
+    return renumbered;
   }
 
  private:
-  std::vector<std::pair<int, std::optional<int16_t>>> cNumbers;  // ascending
+  const Coff& cFile;
+  const std::map<std::string, int16_t>& cOutputNumber;
+  std::unordered_map<int16_t, int16_t> cNumbers;
 };
 
 }  // namespace
@@ -115,7 +114,7 @@ int Linker::buildOutputSymbolTbl(std::string& /*error*/) {
   cOutput.cAuxType.resize(slots);
   firstFailure(cCoff.size(), trace, kInputsForThreads, [&](size_t position) {
     const Coff& file = *cCoff[position];
-    const OutputSections sections(file, outputNumber);
+    OutputSections sections(file, outputNumber);
     const uint32_t base = bases[position];
     // The object's own record of which slots are aux entries decides, so
     // that every slot is copied once and keeps its place.

@@ -112,8 +112,13 @@ Helpers& helpers(unsigned threads) {
 }  // namespace
 
 void eachAtOnce(size_t count, size_t leastForThreads, const std::function<void(size_t)>& step) {
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
-  if (count < leastForThreads || count < 2 || threads == 1 || inStep) {
+  if (count < leastForThreads || count < 2 || inStep) {
+    for (size_t i = 0; i < count; ++i) step(i);
+    return;
+  }
+  // Asked once: the answer is read from the system each time.
+  static const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+  if (threads == 1) {
     for (size_t i = 0; i < count; ++i) step(i);
     return;
   }

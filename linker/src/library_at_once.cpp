@@ -1,8 +1,10 @@
 #include "library_at_once.h"
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <vector>
 
 #include "bounded_reader.h"
@@ -65,17 +67,22 @@ std::unique_ptr<Coff> parseQuietly(std::span<const uint8_t> bytes, const MemberI
 // The members of the library at `path`, or none when they are to be read
 // one after another.
 std::optional<std::vector<std::unique_ptr<Coff>>> membersAtOnce(const std::string& path) {
+  // A file too short for that many member headers is read as it always
+  // was, and only once.
+  std::error_code unknown;
+  const uintmax_t bytes = std::filesystem::file_size(path, unknown);
+  if (unknown || bytes < kMembersForThreads * MemberHeader::SIZE) return std::nullopt;
   BoundedReader reader(path);
   {
     SilentReports reports;
     if (!reader.isOpen() || !reader.holdWholeFile(kMostHeldBytes)) return std::nullopt;
   }
-  const std::span<const uint8_t> bytes = reader.heldBytes();
-  const std::optional<std::vector<MemberImage>> images = memberImages(bytes);
+  const std::span<const uint8_t> held = reader.heldBytes();
+  const std::optional<std::vector<MemberImage>> images = memberImages(held);
   if (!images || images->size() < kMembersForThreads) return std::nullopt;
   std::vector<std::unique_ptr<Coff>> members(images->size());
   eachAtOnce(images->size(), kMembersForThreads,
-             [&](size_t i) { members[i] = parseQuietly(bytes, (*images)[i]); });
+             [&](size_t i) { members[i] = parseQuietly(held, (*images)[i]); });
   for (const auto& member : members)
     if (!member) return std::nullopt;
   return members;

@@ -2,6 +2,7 @@
 // each other, and never replacing an old file unless the link succeeded.
 // Outputs that cannot be written leave the old output and the old map.
 #include <future>
+#include <optional>
 #include <system_error>
 
 #include "debug_switches.h"
@@ -52,7 +53,8 @@ int Linker::writeOutputFiles() {
     try {
       // The thread starts with the termination signals held, as the
       // helper threads do.
-      const TerminationSignalsHeld held;
+      const std::optional<TerminationSignalsHeld> held =
+          apart ? std::make_optional<TerminationSignalsHeld>() : std::nullopt;
       map = std::async(launch, compose);
     } catch (const std::system_error&) {
       // No thread to be had: composed in its place.

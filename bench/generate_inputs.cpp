@@ -14,6 +14,9 @@
 //   qorbenchgen linker OBJECTS DIR
 //       o000001.o ..., liba.lib, libb.lib and link.lkr: a link of OBJECTS
 //       objects that imports 2 x OBJECTS library members (linker_inputs.h).
+//   qorbenchgen peerlink OBJECTS DIR
+//       o000001.o ..., lib.lib and link.lkr, and their x86-64 twins in
+//       DIR/elf/*.s: the link timed beside the ELF linkers (linker_inputs.h).
 //   qorbenchgen placement COUNT DIR
 //       place.o and place.lkr: COUNT code sections placed in COUNT code pages.
 #include <cstdint>
@@ -151,6 +154,7 @@ int usage() {
                "       qorbenchgen library MEMBERS DIR\n"
                "       qorbenchgen hex BYTES DIR\n"
                "       qorbenchgen linker OBJECTS DIR\n"
+               "       qorbenchgen peerlink OBJECTS DIR\n"
                "       qorbenchgen placement COUNT DIR\n";
   return 2;
 }
@@ -167,6 +171,7 @@ int main(int argc, char** argv) {
   if (args[0] == "library" && args.size() == 3) return makeLibraryMembers(count, args[2]);
   if (args[0] == "hex" && args.size() == 3) return makeHexImage(count, args[2]);
   if (args[0] == "linker" && args.size() == 3) return makeLinkerInputs(count, args[2]);
+  if (args[0] == "peerlink" && args.size() == 3) return makePeerLinkInputs(count, args[2]);
   if (args[0] == "placement" && args.size() == 3) return makePlacementInputs(count, args[2]);
   return usage();
 }

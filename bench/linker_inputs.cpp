@@ -22,6 +22,7 @@
 #include "linker_inputs.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -272,12 +273,18 @@ bool writeLibrary(char library, uint32_t members, const std::string& dir) {
   return archive.makeSymbols() == 1 && archive.write() == 1;
 }
 
-std::string commandFile(uint32_t objects) {
+// The head of a link's command file: the objects, eight to a FILES line.
+std::string commandFileStart(uint32_t objects) {
   std::string text = "// A generated link of " + std::to_string(objects) + " objects\nLIBPATH .\n";
   for (uint32_t k = 1; k <= objects; ++k) {
     text += (k % 8 == 1 ? "FILES " : " ") + objectName(k) + ".o";
     if (k % 8 == 0 || k == objects) text += "\n";
   }
+  return text;
+}
+
+std::string commandFile(uint32_t objects) {
+  std::string text = commandFileStart(objects);
   text += "FILES liba.lib libb.lib\n";
   // Objects, the members they import (half the size), the idata images and
   // the initialisation table, and a little room to spare.
@@ -305,5 +312,141 @@ int makeLinkerInputs(uint32_t objects, const std::string& dir) {
   if (!writeLibrary('a', 2 * objects, dir) || !writeLibrary('b', 2 * objects, dir)) return 1;
   std::ofstream out(dir + "/link.lkr", std::ios::binary | std::ios::trunc);
   out << commandFile(objects);
+  return out.flush() ? 0 : 1;
+}
+
+// --- The link made the same way for qorlan and for the ELF linkers ---------
+//
+//   o000001.o ...  a code section "code000001" ... of 25 functions of 16
+//                  bytes each; function f of object k calls function f of
+//                  object k + 1 (the last object calls the first), except
+//                  the last function of the first object, which calls the
+//                  entry of the library's chain.
+//   lib.lib        members l000000.o ... of one 16-byte function each in
+//                  ".code"; member j calls member j + 1 (the last calls
+//                  itself), so the whole library is imported.
+//   link.lkr       the objects, the library and one code page.
+//   elf/*.s        the same objects and members as x86-64 assembly: the same
+//                  names and code sizes, one call relocation per call.
+namespace {
+
+constexpr uint32_t kPeerFunctions = 25;
+constexpr uint32_t kPeerFunctionBytes = 16;
+constexpr uint32_t kPeerMembersPerObject = 4;
+constexpr uint16_t kNop = 0x0000;
+constexpr uint16_t kReturn = 0x0012;
+
+std::string peerMember(uint32_t j) { return format("l%06u", j); }
+std::string peerChainFunction(uint32_t j) { return format("lib_%06u", j); }
+
+// What the function F of object K (0 for a library member) calls.
+std::string peerCallee(uint32_t k, uint32_t f, uint32_t objects) {
+  if (k == 1 && f == kPeerFunctions - 1) return peerChainFunction(0);
+  return objectFunction(k % objects + 1, f);
+}
+
+// The COFF function: a two-word call, five no-operations and a return.
+std::vector<uint8_t> peerFunctionCode() {
+  const uint16_t words[] = {kCall, kSecondWord, kNop, kNop, kNop, kNop, kNop, kReturn};
+  std::vector<uint8_t> code(kPeerFunctionBytes);
+  for (uint32_t w = 0; w < 8; ++w) putWord(code, 2 * w, words[w]);
+  return code;
+}
+
+// The ELF function: a five-byte call, ten no-operations and a return.
+std::string peerFunctionAssembly(const std::string& name, const std::string& callee) {
+  return "\t.globl " + name + "\n\t.type " + name + ",@function\n" + name + ":\n\tcall " + callee +
+         "\n\t.fill 10,1,0x90\n\tret\n\t.size " + name + ",16\n";
+}
+
+// One COFF object or member: its functions DEFINED (name and callee each)
+// in section SECTION, the callees that are not its own as externals.
+ObjectBuilder peerCoff(const std::string& base, const std::string& section,
+                       const std::vector<std::pair<std::string, std::string>>& defined) {
+  ObjectBuilder builder = objectFor(base + ".o");
+  Symbols symbols(builder);
+  builder.fileSymbol(base + ".asm");
+  const auto bytes = static_cast<uint32_t>(defined.size() * kPeerFunctionBytes);
+  symbols.sectionSymbol(section, 1, bytes);
+  for (size_t f = 0; f < defined.size(); ++f) {
+    symbols.add(defined[f].first, static_cast<uint32_t>(f * kPeerFunctionBytes), 1, C_EXT,
+                DT_FCN << 4);
+    AuxFcn aux;
+    aux.x_size = kPeerFunctionBytes;
+    aux.x_endndx = builder.nextSymbolIndex() + 1;
+    builder.aux(aux);
+  }
+  for (const auto& [name, callee] : defined) {
+    bool own = false;
+    for (const auto& other : defined) own = own || other.first == callee;
+    if (!own) symbols.add(callee, 0, N_UNDEF, C_EXT);
+  }
+  builder.symbol(".eof", 0, N_DEBUG, kEofClass);
+  builder.code(section);
+  std::vector<uint8_t> code;
+  const std::vector<uint8_t> function = peerFunctionCode();
+  for (size_t f = 0; f < defined.size(); ++f)
+    code.insert(code.end(), function.begin(), function.end());
+  builder.bytes(code);
+  for (size_t f = 0; f < defined.size(); ++f) {
+    const auto offset = static_cast<uint32_t>(f * kPeerFunctionBytes);
+    const uint32_t callee = symbols[defined[f].second];
+    builder.reloc(offset, callee, 0, RELOCT_CALL).reloc(offset + 2, callee, 0, RELOCT_CALL2);
+  }
+  return builder;
+}
+
+bool writePeerAssembly(const std::string& path, const std::string& base, const std::string& section,
+                       const std::vector<std::pair<std::string, std::string>>& defined) {
+  std::string text = "\t.file \"" + base + ".asm\"\n\t.section " + section + ",\"ax\",@progbits\n";
+  for (const auto& [name, callee] : defined) text += peerFunctionAssembly(name, callee);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out.flush());
+}
+
+bool writePeerObject(uint32_t k, uint32_t objects, const std::string& dir) {
+  std::vector<std::pair<std::string, std::string>> defined;
+  for (uint32_t f = 0; f < kPeerFunctions; ++f)
+    defined.emplace_back(objectFunction(k, f), peerCallee(k, f, objects));
+  const std::string base = objectName(k);
+  peerCoff(base, format("code%06u", k), defined).writeFile(dir + "/" + base + ".o");
+  return writePeerAssembly(dir + "/elf/" + base + ".s", base, format(".text.code%06u", k), defined);
+}
+
+bool writePeerLibrary(uint32_t members, const std::string& dir) {
+  Archive archive;
+  archive.cName = dir + "/lib.lib";
+  for (uint32_t j = 0; j < members; ++j) {
+    const std::string base = peerMember(j);
+    const std::string callee = peerChainFunction(j + 1 < members ? j + 1 : j);
+    const std::vector<std::pair<std::string, std::string>> defined = {
+        {peerChainFunction(j), callee}};
+    if (!writePeerAssembly(dir + "/elf/" + base + ".s", base, ".text", defined)) return false;
+    archive.cMembers.push_back(peerCoff(base, ".code", defined).coff());
+  }
+  return archive.makeSymbols() == 1 && archive.write() == 1;
+}
+
+std::string peerCommandFile(uint32_t objects) {
+  std::string text = commandFileStart(objects);
+  text += "FILES lib.lib\n";
+  const uint32_t code = objects * (kPeerFunctions + kPeerMembersPerObject) * kPeerFunctionBytes;
+  text += format("CODEPAGE   NAME=program START=0x0 END=0x%X\n", code + 0xFF);
+  text += "DATABANK   NAME=gpr0 START=0x60 END=0xFF\n";
+  return text;
+}
+
+}  // namespace
+
+int makePeerLinkInputs(uint32_t objects, const std::string& dir) {
+  if (objects == 0) return 2;
+  std::error_code failure;
+  std::filesystem::create_directories(dir + "/elf", failure);
+  for (uint32_t k = 1; k <= objects; ++k)
+    if (!writePeerObject(k, objects, dir)) return 1;
+  if (!writePeerLibrary(kPeerMembersPerObject * objects, dir)) return 1;
+  std::ofstream out(dir + "/link.lkr", std::ios::binary | std::ios::trunc);
+  out << peerCommandFile(objects);
   return out.flush() ? 0 : 1;
 }

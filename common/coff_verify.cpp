@@ -1,6 +1,8 @@
 // Coff::verify: the cross-references of an object. Every fault is reported
 // and checking goes on, so one run lists them all.
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "coff.h"
 #include "diagnostics.h"
@@ -15,6 +17,12 @@ class CoffVerifier {
   explicit CoffVerifier(const Coff& coff)
       : cCoff(coff), cLast(static_cast<uint32_t>(coff.cSymTbl.size() - 1)) {
     QOR_ASSERT(coff.cAuxType.size() == coff.cSymTbl.size());
+    // A large object's names are checked against the string table's offsets
+    // in one array, which a search halves in memory that lies together.
+    if (coff.cSymTbl.size() >= kSymbolsForOffsetArray) {
+      cOffsets.reserve(coff.cStrTbl.size());
+      for (const auto& entry : coff.cStrTbl) cOffsets.push_back(entry.first);
+    }
   }
 
   int run() {
@@ -46,9 +54,13 @@ class CoffVerifier {
     for (size_t i = 0; i < cCoff.cSymTbl.size(); ++i) {
       if (!isPrimary(i)) continue;
       const int16_t section = cCoff.cSymTbl[i].n_scnum;
-      if (section == N_DEBUG || section == N_ABS || section == N_UNDEF ||
-          cCoff.cScnNum.count(section) != 0)
+      // The symbols of one section mostly come together.
+      if (section == cLastSection) continue;
+      if (section == N_DEBUG || section == N_ABS || section == N_UNDEF) continue;
+      if (cCoff.cScnNum.count(section) != 0) {
+        cLastSection = section;
         continue;
+      }
       report("' symbol[", i, "] has an invalid n_scnum.");
     }
   }
@@ -131,13 +143,19 @@ class CoffVerifier {
   }
 
   bool hasString(uint32_t offset) const {
-    return offset <= static_cast<uint32_t>(INT32_MAX) &&
-           cCoff.cStrTbl.count(static_cast<int>(offset)) != 0;
+    if (offset > static_cast<uint32_t>(INT32_MAX)) return false;
+    if (cOffsets.empty()) return cCoff.cStrTbl.count(static_cast<int>(offset)) != 0;
+    return std::binary_search(cOffsets.begin(), cOffsets.end(), static_cast<int>(offset));
   }
+
+  static constexpr size_t kSymbolsForOffsetArray = 4096;
 
   const Coff& cCoff;
   const uint32_t cLast;
   int cResult = 1;
+  std::vector<int> cOffsets;  // the string table's offsets, ascending
+  // A section number known to be valid (0 is N_UNDEF, checked anyway).
+  int16_t cLastSection = N_UNDEF;
 };
 
 }  // namespace

@@ -19,7 +19,12 @@ void clearDebugSwitches();
 
 // A guarded dump reads: if (traceOn("Coff::preWrite")) { ... }
 // Declares the switch and reads it, as switchValue(declareSwitch(name))
-// would, in one look-up: the linker asks once per relocation.
+// would: the linker asks once per relocation.
+// A switch already declared is only read, so that threads may ask for
+// switches that the calling thread declared before it started them.
 inline bool traceOn(const std::string& name) {
+  const auto& switches = *debugSwitches;
+  const auto found = switches.find(name);
+  if (found != switches.end()) return found->second != 0;
   return debugSwitches->try_emplace(name, 0).first->second != 0;
 }

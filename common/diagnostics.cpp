@@ -7,12 +7,22 @@
 namespace {
 DiagnosticState state;
 std::function<void()> beforeFatalExit;
+thread_local SilentReports* silentReports = nullptr;
 }  // namespace
+
+SilentReports::SilentReports() : cOuter(silentReports) { silentReports = this; }
+
+SilentReports::~SilentReports() { silentReports = cOuter; }
 
 void setBeforeFatalExit(std::function<void()> step) { beforeFatalExit = std::move(step); }
 
 void reportMessage(uint8_t severity, const std::string& context, const std::string& message,
                    int fatal) {
+  if (silentReports != nullptr) {
+    ++silentReports->cReports;
+    if (fatal) throw SilencedFatal{};
+    return;
+  }
   if (severity == SEVERITY_WARNING) {
     ++state.warnings;
     if (!state.quiet) std::cerr << "Warning - ";

@@ -23,6 +23,28 @@ struct DiagnosticState {
 void reportMessage(uint8_t severity, const std::string& context, const std::string& message,
                    int fatal);
 
+// While one lives, the reports made on its thread are neither printed nor
+// counted, only noted: a worker thread tries a step whose reports, if it
+// makes any, the caller then makes again in their order by doing the step
+// once more itself. A fatal report under it throws SilencedFatal instead of
+// ending the program.
+class SilentReports {
+ public:
+  SilentReports();
+  ~SilentReports();
+  SilentReports(const SilentReports&) = delete;
+  SilentReports& operator=(const SilentReports&) = delete;
+
+  // Whether a report was made on the thread since this began.
+  bool any() const { return cReports != 0; }
+
+ private:
+  friend void reportMessage(uint8_t, const std::string&, const std::string&, int);
+  SilentReports* cOuter;
+  uint32_t cReports = 0;
+};
+struct SilencedFatal {};
+
 // A step that a fatal report runs before it ends the program (once; none
 // clears it): what a run owes the user even when it fails on the spot.
 void setBeforeFatalExit(std::function<void()> step);

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "archive.h"
@@ -21,12 +23,27 @@
 #include "string_index.h"
 #include "value_records.h"
 
+// The merged string table looked up by text: its strings in ascending
+// order with their offsets, found by halving.
+class MergedOffsets {
+ public:
+  // The table must outlive the look-ups: they refer to its strings.
+  explicit MergedOffsets(const StringTable& merged);
+  std::optional<int> find(std::string_view text) const;
+
+ private:
+  std::vector<std::pair<std::string_view, int>> cEntries;
+};
+
 namespace allocation {
 class PlacementIndex;
 }
 
 class Linker {
  public:
+  // Fewer inputs than this are worked on by the calling thread alone.
+  static constexpr size_t kInputsForThreads = 64;
+
   // Memory types: program memory and data memory.
   static constexpr uint8_t rom = 0;
   static constexpr uint8_t ram = 1;
@@ -125,14 +142,15 @@ class Linker {
   int relocateSymbols(std::string& error);
   int relocateLineInfo(std::string& error);
   int mergeStringTbls(std::string& error);
-  void replaceStringTbl(Coff& file, const StringTable& merged,
-                        const std::map<std::string, int>& offsets);
+  void replaceStringTbl(Coff& file, const StringTable& merged, const MergedOffsets& offsets);
   int buildExtSymDef(std::string& error);
   int resolveExternals(std::string& error);
 
   // Relocation patching, one patcher per core family.
   int verifyRelocations(std::string& error);
   int patchSections(std::string& error);
+  // The relocations of the input at `position` (in cCoff), in order.
+  int patchInput(size_t position, bool trace, std::string& error);
   int doPatch(uint32_t loadStart, Data& data, const reloc& entry,
               const std::vector<SymbolEntry>& symTbl, const StringTable& strTbl,
               std::string& error);
@@ -206,8 +224,9 @@ class Linker {
   std::map<std::string, uint32_t> cScnAbsStart;
   std::map<std::string, uint32_t> cScnAbsSize;
   std::map<std::string, Memory*> cScnMem;
-  // The defining entries; not owned.
-  std::map<std::string, SymbolEntry*> cExtSymDef;
+  // The defining entries by name, hashed: only looked up, never walked in
+  // order; not owned.
+  std::unordered_map<std::string, SymbolEntry*> cExtSymDef;
   std::map<std::string, int> cSymBase;
   std::string cCinitScnName = ".cinit";
   Data cCinitData;

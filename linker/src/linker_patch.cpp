@@ -6,6 +6,7 @@
 #include <string>
 
 #include "debug_switches.h"
+#include "each_at_once.h"
 #include "linker.h"
 #include "output_support.h"
 #include "patch_site.h"
@@ -40,9 +41,9 @@ std::string where(const Coff& file, const std::string& scnName) {
   return "file '" + file.cName + "', section '" + scnName + "', ";
 }
 
-void traceReloc(const char* phase, const Coff& file, const std::string& scnName,
+void traceReloc(bool trace, const char* phase, const Coff& file, const std::string& scnName,
                 const reloc& entry) {
-  if (!traceOn(phase)) return;
+  if (!trace) return;
   std::cout << phase << "() -  file '" << file.cName << "', section '" << scnName << "',    reloc=";
   Coff::dumpReloc(std::cout, entry);
 }
@@ -71,8 +72,10 @@ int Linker::verifyRelocations(std::string& error) {
   if (cFamily != CORE_ZARN) return 1;
   const uint32_t pageSize = procPageSize(cProcessor);
   const uint32_t half = pageSize >> 1;
+  // Asked once: the switch is a look-up by name.
+  const bool trace = traceOn("Linker::verifyRelocations");
   const auto check = [&](size_t, Coff& file, const std::string& scnName, const reloc& entry) {
-    traceReloc("Linker::verifyRelocations", file, scnName, entry);
+    traceReloc(trace, "Linker::verifyRelocations", file, scnName, entry);
     if (entry.r_type != RELOCT_CALL) return 1;
     if (!namesSymbol(file, entry)) return refuseSymbol(file, scnName, entry, error);
     if (patch::relocValue(entry, file.cSymTbl) % pageSize < half) return 1;
@@ -85,29 +88,49 @@ int Linker::verifyRelocations(std::string& error) {
 }
 
 int Linker::patchSections(std::string& error) {
-  // The relocations of one input's section come one after another; where
-  // that part was loaded is looked up once for all of them.
-  const std::string* partSection = nullptr;
-  size_t partPosition = 0;
-  uint32_t loadStart = 0;
-  const auto patch = [&](size_t position, Coff& file, const std::string& scnName,
-                         const reloc& entry) {
-    traceReloc("Linker::patchSections", file, scnName, entry);
-    if (&scnName != partSection || position != partPosition) {
-      const Memory& memory =
-          memoryOfSection(cScnMem, scnName, "(mem=cScnMem.find(scnName)) != cScnMem.end()");
-      loadStart = memory.getLoadStart(inputKey(position), scnName);
-      partSection = &scnName;
-      partPosition = position;
+  const bool trace = traceOn("Linker::patchSections");
+  // The patchers' switches are declared here, so that the threads below
+  // only read them; a patcher that prints its trace patches in order.
+  const bool patcherTrace = traceOn("Linker::doPatchOstra") || traceOn("Linker::doPatchMirel") ||
+                            traceOn("Linker::doPatchZarn") || traceOn("Linker::doPatchVesk");
+  // Each input patches only its own sections, so the inputs are patched at
+  // once; the error is that of the first input (in link order) that fails.
+  std::vector<std::string> errors(cCoff.size());
+  const size_t failed = firstFailure(
+      cCoff.size(), trace || patcherTrace, kInputsForThreads,
+      [&](size_t position) { return patchInput(position, trace, errors[position]) != 0; });
+  if (failed == cCoff.size()) return 1;
+  error = errors[failed];
+  return 0;
+}
+
+int Linker::patchInput(size_t position, bool trace, std::string& error) {
+  // The relocations of one section come one after another; where that
+  // part was loaded is looked up once for all of them.
+  Coff& file = *cCoff[position];
+  const std::string key = inputKey(position);
+  for (const auto& [number, scnName] : file.cScnNum) {
+    const auto relocs = file.cScnReloc.find(scnName);
+    if (relocs == file.cScnReloc.end() || relocs->second.empty()) continue;
+    uint32_t loadStart = 0;
+    Data* data = nullptr;
+    for (const reloc& entry : relocs->second) {
+      traceReloc(trace, "Linker::patchSections", file, scnName, entry);
+      if (data == nullptr) {
+        const Memory& memory =
+            memoryOfSection(cScnMem, scnName, "(mem=cScnMem.find(scnName)) != cScnMem.end()");
+        loadStart = memory.getLoadStart(key, scnName);
+        data = &file.cRawData[scnName];
+      }
+      if (!namesSymbol(file, entry)) return refuseSymbol(file, scnName, entry, error);
+      std::string patchError;
+      if (!doPatch(loadStart, *data, entry, file.cSymTbl, file.cStrTbl, patchError)) {
+        error = where(file, scnName) + patchError;
+        return 0;
+      }
     }
-    if (!namesSymbol(file, entry)) return refuseSymbol(file, scnName, entry, error);
-    std::string patchError;
-    if (doPatch(loadStart, file.cRawData[scnName], entry, file.cSymTbl, file.cStrTbl, patchError))
-      return 1;
-    error = where(file, scnName) + patchError;
-    return 0;
-  };
-  return forEachReloc(cCoff, patch);
+  }
+  return 1;
 }
 
 int Linker::doPatch(uint32_t loadStart, Data& data, const reloc& entry,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "debug_switches.h"
+#include "each_at_once.h"
 #include "linker.h"
 #include "linker_symbol_walk.h"
 #include "output_support.h"
@@ -45,7 +46,9 @@ void traceMove(const char* what, const std::string& item, const std::string& sec
 
 int Linker::relocateSymbols(std::string& /*error*/) {
   const bool trace = traceOn("Linker::relocateSymbols");
-  for (size_t position = 0; position < cCoff.size(); ++position) {
+  // Each input's symbols move on their own, so the inputs are done at once
+  // (in order when traced).
+  firstFailure(cCoff.size(), trace, kInputsForThreads, [&](size_t position) {
     Coff& file = *cCoff[position];
     for (const auto& [number, indexes] : relocatableBySection(file)) {
       const auto* section = sectionByNumber(file, number);
@@ -60,7 +63,8 @@ int Linker::relocateSymbols(std::string& /*error*/) {
                     section->first, from, symbol.n_value);
       }
     }
-  }
+    return true;
+  });
   return 1;
 }
 

@@ -46,13 +46,16 @@ std::string composeMap(const Coff& output, uint32_t programAddressCount) {
   traceRows(sections);
   writeSectionTable(out, sections);
   writeProgramUsage(out, sections.program, bytesPerWord(output), programAddressCount);
-  MapRows<SymbolInfo> symbols = collectSymbols(output);
-  sortByName(symbols);
-  traceRows(symbols);
-  writeSymbolTable(out, "Symbols - Sorted by Name", symbols);
-  sortByAddress(symbols);
-  writeSymbolTable(out, "Symbols - Sorted by Address", symbols);
-  return out.str();
+  // The symbol tables, the bulk of the map, go straight into the text.
+  std::string text = out.str();
+  SymbolTables symbols(output);
+  text.reserve(text.size() + 2 * symbols.textSize());
+  symbols.sortByName();
+  if (traceOn(kTrace)) symbols.trace(std::cout);
+  symbols.appendTo(text, "Symbols - Sorted by Name");
+  symbols.sortByAddress();
+  symbols.appendTo(text, "Symbols - Sorted by Address");
+  return text;
 }
 
 }  // namespace
@@ -64,7 +67,14 @@ int MapFile::write(const std::string& fileName, const Coff& output, uint32_t pro
 
 int MapFile::write(OutputSet& outputs, const std::string& fileName, const Coff& output,
                    uint32_t programAddressCount) {
-  const std::string text = composeMap(output, programAddressCount);
+  return write(outputs, fileName, compose(output, programAddressCount));
+}
+
+std::string MapFile::compose(const Coff& output, uint32_t programAddressCount) {
+  return composeMap(output, programAddressCount);
+}
+
+int MapFile::write(OutputSet& outputs, const std::string& fileName, const std::string& text) {
   const auto reportFailure = [fileName] {
     reportError("MapFile::write()", "Could not open map file '", fileName, "' for writing.");
   };

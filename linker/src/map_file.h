@@ -20,4 +20,9 @@ class MapFile {
   // replaces the file of that name only when the set is committed.
   int write(OutputSet& outputs, const std::string& fileName, const Coff& output,
             uint32_t programAddressCount);
+  // The two steps of that write: the map's text, which only reads the
+  // output (so that it may be composed while the output is written), and
+  // the text written into `outputs`.
+  static std::string compose(const Coff& output, uint32_t programAddressCount);
+  int write(OutputSet& outputs, const std::string& fileName, const std::string& text);
 };

@@ -27,9 +27,23 @@ uint8_t locationOf(const SectionHeader& header) {
 }
 
 std::string rightColumn(const std::string& text, size_t width) {
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+  std::string line;
+  appendRightColumn(line, text, width);
+  return line;
 }
 
 std::string leftColumn(const std::string& text, size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+  std::string line;
+  appendLeftColumn(line, text, width);
+  return line;
+}
+
+void appendRightColumn(std::string& line, std::string_view text, size_t width) {
+  if (text.size() < width) line.append(width - text.size(), ' ');
+  line += text;
+}
+
+void appendLeftColumn(std::string& line, std::string_view text, size_t width) {
+  line += text;
+  if (text.size() < width) line.append(width - text.size(), ' ');
 }

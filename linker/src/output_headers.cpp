@@ -1,6 +1,10 @@
 // The output's section headers and its file and optional headers. Every
 // output section is placed: its header carries its final address. Sizes,
 // pointers and counts are left to the layout of the object.
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
 #include "linker.h"
 #include "output_support.h"
 #include "string_index.h"
@@ -19,6 +23,22 @@ SectionHeader placedHeader(const Linker& linker, const StringIndex& names, const
   return header;
 }
 
+// The output's strings that name its sections, each at every offset where
+// the table holds it: an index of these finds the same first offsets as an
+// index of the whole table, which holds every symbol name besides.
+StringTable sectionNameStrings(const Linker& linker) {
+  std::vector<std::string> images;
+  for (const auto& [name, type] : linker.cScnType)
+    if (type == SECTION_IDATA) images.push_back(Linker::initSectionName(name));
+  std::unordered_set<std::string_view> wanted = {linker.cCinitScnName, linker.cStackScnName};
+  for (const auto& [name, type] : linker.cScnType) wanted.insert(name);
+  for (const std::string& image : images) wanted.insert(image);
+  StringTable strings;
+  for (const auto& [offset, text] : linker.cOutput.cStrTbl)
+    if (wanted.count(text) != 0) strings.emplace_hint(strings.end(), offset, text);
+  return strings;
+}
+
 int flagOf(const std::map<std::string, int>& flags, const std::string& name) {
   const auto found = flags.find(name);
   return found == flags.end() ? 0 : found->second;
@@ -27,7 +47,12 @@ int flagOf(const std::map<std::string, int>& flags, const std::string& name) {
 }  // namespace
 
 int Linker::buildOutputScnHdrs(std::string& /*error*/) {
-  const StringIndex names(cOutput.cStrTbl);
+  // Only where the section names are a small share of the strings is an
+  // index of them alone worth its making.
+  const bool fewNames = cOutput.cStrTbl.size() > 4 * (cScnType.size() + 2);
+  StringTable sectionNames;
+  if (fewNames) sectionNames = sectionNameStrings(*this);
+  const StringIndex names(fewNames ? sectionNames : cOutput.cStrTbl);
   for (const auto& [name, type] : cScnType) {
     cOutput.cScnHdr[name] = placedHeader(*this, names, name, type, flagOf(cScnAbs, name),
                                          flagOf(cScnShare, name), flagOf(cScnAccess, name));

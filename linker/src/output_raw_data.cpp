@@ -42,7 +42,7 @@ Data programImage(const Data& bytes, uint16_t romWidthBits, CoreFamily family) {
 // past its output section (parts of odd length in memory of two bytes per
 // location), can come only from a damaged object: it is refused rather than
 // copied beside the section's bytes.
-int copyInputPart(Linker& linker, size_t position, const std::string& name) {
+int copyInputPart(Linker& linker, size_t position, const std::string& name, bool trace) {
   const Coff& file = *linker.cCoff[position];
   const std::string key = linker.inputKey(position);
   const Memory& memory = memoryOfSection(linker.cScnMem, name);
@@ -65,7 +65,7 @@ int copyInputPart(Linker& linker, size_t position, const std::string& name) {
                 "' does not fit in its output section.");
     return 0;
   }
-  if (tracing()) {
+  if (trace) {
     std::cout << "Linker::buildOutputRawData() - input file '" << file.cName << "', section '"
               << name << "'   allocStart=" << formatHex(allocStart, 4)
               << " loadStart=" << formatHex(loadStart, 4) << " startByte=" << startByte
@@ -74,7 +74,7 @@ int copyInputPart(Linker& linker, size_t position, const std::string& name) {
     traceDump("  output raw data before: ", output);
   }
   if (size != 0) std::memcpy(output.data() + startByte, part.data(), size);
-  if (tracing()) traceDump("  output raw data after: ", output);
+  if (trace) traceDump("  output raw data after: ", output);
   return 1;
 }
 
@@ -82,11 +82,13 @@ int copyInputPart(Linker& linker, size_t position, const std::string& name) {
 
 int Linker::buildOutputRawData(std::string& /*error*/) {
   for (const auto& [name, size] : cScnSize) cOutput.cRawData[name] = Data(size);
+  // Asked once for all parts: the switch is a look-up by name.
+  const bool trace = tracing();
   for (size_t position = 0; position < cCoff.size(); ++position) {
     const Coff& file = *cCoff[position];
     for (const auto& [number, name] : file.cScnNum) {
       if (sectionTypeOf(name) == SECTION_UDATA) continue;
-      if (!copyInputPart(*this, position, name)) return 0;
+      if (!copyInputPart(*this, position, name, trace)) return 0;
     }
   }
   for (const auto& [name, size] : cScnSize) {

@@ -93,7 +93,7 @@ int PatchSite::field(const Field& bits, uint32_t value) {
   if (!holds((bits.dstBegin + bits.width - 1u) / 8u)) return 0;
   // The line is made only when it is printed: a link patches hundreds of
   // thousands of fields.
-  if (traceOn(cPatcher))
+  if (cTrace)
     trace(tracePrefix(bits.srcBegin, bits.dstBegin, bits.width) + ", value=" + formatHex(value, 2));
   Linker::patchBits(cData, cEntry.r_vaddr, value, bits.srcBegin, bits.dstBegin, bits.width);
   return 1;
@@ -102,13 +102,15 @@ int PatchSite::field(const Field& bits, uint32_t value) {
 int PatchSite::words(std::span<const BuiltWord> built) {
   if (built.empty()) return 1;
   if (!holds(built.size() * WORD_BYTES - 1)) return 0;
-  std::ostringstream line;
-  line << tracePrefix(0, 0, WORD_BITS);
-  for (size_t i = 0; i < built.size(); ++i) {
-    line << ", opcode" << i + 1 << "=" << formatHex(built[i].word, 2);
-    if (built[i].bitName) line << ", " << built[i].bitName << "=" << built[i].bit;
+  if (cTrace) {
+    std::ostringstream line;
+    line << tracePrefix(0, 0, WORD_BITS);
+    for (size_t i = 0; i < built.size(); ++i) {
+      line << ", opcode" << i + 1 << "=" << formatHex(built[i].word, 2);
+      if (built[i].bitName) line << ", " << built[i].bitName << "=" << built[i].bit;
+    }
+    trace(line.str());
   }
-  trace(line.str());
   for (size_t i = 0; i < built.size(); ++i) {
     const auto offset = static_cast<uint32_t>(cEntry.r_vaddr + i * WORD_BYTES);
     Linker::patchBits(cData, offset, built[i].word, 0, 0, WORD_BITS);
@@ -141,7 +143,7 @@ int PatchSite::fail(const std::string& message) {
 }
 
 void PatchSite::trace(const std::string& line) const {
-  if (traceOn(cPatcher)) std::cout << line << std::endl;
+  if (cTrace) std::cout << line << std::endl;
 }
 
 int PatchSite::holds(uint64_t lastByte) {

@@ -15,6 +15,7 @@
 
 #include "coff.h"
 #include "data.h"
+#include "debug_switches.h"
 #include "mginst.h"
 #include "mgproc.h"
 
@@ -88,7 +89,12 @@ class PatchSite {
   // `patcher` is the patcher's name, which is also its trace switch.
   PatchSite(const char* patcher, CoreFamily family, Data& data, const reloc& entry,
             std::string& error)
-      : cPatcher(patcher), cFamily(family), cData(data), cEntry(entry), cError(error) {}
+      : cPatcher(patcher),
+        cTrace(traceOn(patcher)),
+        cFamily(family),
+        cData(data),
+        cEntry(entry),
+        cError(error) {}
 
   int field(const Field& bits, uint32_t value);
   int words(std::span<const BuiltWord> built);
@@ -110,6 +116,7 @@ class PatchSite {
   std::string tracePrefix(uint16_t srcBegin, uint16_t dstBegin, uint16_t width) const;
 
   const char* cPatcher;
+  const bool cTrace;  // asked once a relocation: the switch is a look-up by name
   CoreFamily cFamily;
   Data& cData;
   const reloc& cEntry;

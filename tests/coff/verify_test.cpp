@@ -63,6 +63,31 @@ TEST(CoffVerify, NameOffsetsIntoTheStringTable) {
             "Error - Coff file 'v.o' section[1] has an invalid s_offset.\n");
 }
 
+// A large object's checks find the same faults: runs of symbols of one
+// section with a bad number between them, and name offsets at, inside and
+// beyond its many strings.
+TEST(CoffVerify, LargeObjectsFaultsAsSmallOnes) {
+  ObjectBuilder builder("big.o");
+  builder.code(".code").bytes({0, 0}).code("second").bytes({0, 0});
+  for (int k = 0; k < 4200; ++k)
+    builder.global("a_long_symbol_name_" + std::to_string(k), 0, k < 2100 ? 1 : 2);
+  auto coff = builder.coff();
+  EXPECT_EQ(verifyMessages(*coff, 1), "");
+  coff->cSymTbl[1000].n_scnum = 7;
+  coff->cSymTbl[1001].n_scnum = 7;
+  coff->cSymTbl[3000].n_scnum = -5;
+  coff->cSymTbl[10]._n_name.setOffset(coff->cSymTbl[11]._n_name.offset() + 1);
+  coff->cSymTbl[4199]._n_name.setOffset(0x7FFFFFFF);
+  coff->cSymTbl[4198]._n_name.setOffset(0x80000000);
+  EXPECT_EQ(verifyMessages(*coff, 0),
+            "Error - Coff file 'big.o' symbol[1000] has an invalid n_scnum.\n"
+            "Error - Coff file 'big.o' symbol[1001] has an invalid n_scnum.\n"
+            "Error - Coff file 'big.o' symbol[3000] has an invalid n_scnum.\n"
+            "Error - Coff file 'big.o' symbol[10] has an invalid n_offset.\n"
+            "Error - Coff file 'big.o' symbol[4198] has an invalid n_offset.\n"
+            "Error - Coff file 'big.o' symbol[4199] has an invalid n_offset.\n");
+}
+
 TEST(CoffVerify, RelocationSymbolIndexes) {
   auto coff = soundObject();
   coff->cScnReloc.at(".code").push_back(reloc{2, 6, 0, 1});

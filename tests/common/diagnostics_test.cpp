@@ -7,7 +7,9 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
+#include "captured_output.h"
 #include "diagnostics.h"
 #include "process_runner.h"
 #include "text_helpers.h"
@@ -200,4 +202,31 @@ TEST(Diagnostics, StandardOutputThatTakesNothingFailsTheRun) {
     EXPECT_EQ(run.exitCode, road.exitCode) << road.steps << " " << road.redirections;
     EXPECT_EQ(run.errorOutput, road.errorOutput) << road.steps << " " << road.redirections;
   }
+}
+
+// A worker thread's reports under SilentReports are only noted: nothing is
+// printed or counted, a fatal report throws instead of ending the program,
+// and the reports of the thread afterwards, or of any other thread, are
+// made as always.
+TEST(SilentReports, NoteTheThreadsReportsWithoutMakingThem) {
+  qortest::CapturedOutput captured;
+  {
+    SilentReports silent;
+    EXPECT_FALSE(silent.any());
+    reportWarning("ctx", "quiet warning");
+    reportError("ctx", "quiet error");
+    EXPECT_TRUE(silent.any());
+    EXPECT_THROW(reportMessage(SEVERITY_ERROR, "ctx", "quiet fatal", 1), SilencedFatal);
+    std::thread other([] { reportError("ctx", "from another thread"); });
+    other.join();
+    {
+      SilentReports inner;
+      reportError("ctx", "inner");
+      EXPECT_TRUE(inner.any());
+    }
+  }
+  reportError("ctx", "after");
+  EXPECT_EQ(captured.errors(), "Error - from another thread\nError - after\n");
+  EXPECT_EQ(errorCount(), 2u);
+  EXPECT_EQ(warningCount(), 0u);
 }

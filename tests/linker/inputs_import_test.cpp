@@ -3,6 +3,7 @@
 // members whose indexes do not hold; symbols whose aux count misleads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -134,7 +135,10 @@ TEST(ImportLibraryMembers, OrderOfTheSpecifiedPasses) {
 
 // Libraries of members that define and reference names drawn from one pool;
 // some names are defined by members of several libraries, some by none.
-void randomLink(unsigned seed, std::vector<Part>& objects, std::vector<Library>& libraries) {
+// Objects beyond the first two, when asked for, define and reference names
+// of the pool too (enough of them are read together, on several threads).
+void randomLink(unsigned seed, std::vector<Part>& objects, std::vector<Library>& libraries,
+                int moreObjects = 0) {
   std::mt19937 random(seed);
   auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
   Names pool;
@@ -154,14 +158,22 @@ void randomLink(unsigned seed, std::vector<Part>& objects, std::vector<Library>&
   }
   objects = {{"main.o", {pool[0]}, {pool[pick(pool.size())], pool[pick(pool.size())]}},
              {"util.o", {}, {pool[pick(pool.size())], pool[pick(pool.size())]}}};
+  std::set<std::string> definedByObjects = {pool[0]};
+  for (int k = 0; k < moreObjects; ++k) {
+    Part object{"o" + std::to_string(k) + ".o", {}, {}};
+    const std::string& name = pool[pick(pool.size())];
+    if (pick(3) == 0 && definedByObjects.insert(name).second) object.defined.push_back(name);
+    for (size_t r = pick(3); r > 0; --r) object.referenced.push_back(pool[pick(pool.size())]);
+    objects.push_back(object);
+  }
 }
 
 TEST(ImportLibraryMembers, SameOrderAsTheDirectPassesOnRandomLinks) {
-  for (unsigned seed = 1; seed <= 40; ++seed) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE(seed);
     std::vector<Part> objects;
     std::vector<Library> libraries;
-    randomLink(seed, objects, libraries);
+    randomLink(seed, objects, libraries, seed > 40 ? 80 : 0);
     Linker naive;
     fill(naive, objects, libraries);
     EXPECT_EQ(importFast(objects, libraries), importNaively(naive));
@@ -260,6 +272,50 @@ TEST(ImportLibraryMembers, TraceNamesLibraryMemberAndSymbol) {
   EXPECT_EQ(captured.output(),
             "Linker::importLibraryMembers() - imported library 'lib/x.lib', "
             "member 'mf.o' for symbol 'f'.\n");
+}
+
+// Members of large libraries are checked on several threads before the
+// import: a link still reports only the first bad member it imports, with
+// its messages in order, after the members imported before it; a bad member
+// that is never imported is never reported.
+TEST(ImportLibraryMembers, ManyMembersReportOnlyTheBadMemberImported) {
+  struct Case {
+    std::vector<int> bad;  // members with two relocations of a bad symbol index
+    int wanted;            // main references the names of members 0 .. wanted - 1
+    int imported;          // members imported before the link stops (or all)
+  };
+  const auto number = [](int k) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03d", k);
+    return std::string(text);
+  };
+  for (const Case& c : {Case{{70, 40}, 100, 40}, Case{{70}, 100, 70}, Case{{90}, 80, 80}}) {
+    std::vector<ObjectBuilder> members;
+    for (int k = 0; k < 100; ++k) {
+      auto member = objectWith("m" + number(k) + ".o", {"s" + number(k)});
+      if (std::find(c.bad.begin(), c.bad.end(), k) != c.bad.end())
+        member.reloc(0, 9, 0, 1).reloc(0, 8, 0, 1);
+      members.push_back(member);
+    }
+    Names referenced;
+    for (int k = 0; k < c.wanted; ++k) referenced.push_back("s" + number(k));
+    Linker linker;
+    linker.cCoff.push_back(objectWith("main.o", {}, referenced).coff());
+    linker.cArchives.push_back(inputstest::libraryOf("big.lib", members));
+    qortest::CapturedOutput captured;
+    std::string error;
+    const bool stops = c.imported < c.wanted;
+    EXPECT_EQ(linker.importLibraryMembers(error), stops ? 0 : 1);
+    EXPECT_EQ(error, "");
+    Names expected{"main.o"};
+    for (int k = 0; k < c.imported; ++k) expected.push_back("m" + number(k) + ".o");
+    EXPECT_EQ(inputstest::inputNames(linker), expected);
+    const std::string file = "Coff file 'm" + number(c.imported) + ".o', section '.code' ";
+    EXPECT_EQ(captured.errors(), stops
+                                     ? "Error - " + file + "reloc[0] has an invalid r_symndx.\n" +
+                                           "Error - " + file + "reloc[1] has an invalid r_symndx.\n"
+                                     : "");
+  }
 }
 
 }  // namespace

@@ -336,4 +336,63 @@ TEST_F(FileSearch, FilesThatCannotBeReadAreReportedByTheirReaders) {
   }
 }
 
+// Many objects are read on several threads; what a broken one reports, and
+// which objects the link keeps, are still those of reading one after
+// another: the first broken object's messages in their order, nothing of a
+// later one, and every object before it.
+TEST_F(FileSearch, ObjectsReadTogetherReportAsReadOneAfterAnother) {
+  struct ManyCase {
+    const char* title;
+    std::vector<size_t> badIndex;  // objects with two relocations of a bad symbol index
+    size_t notObject;              // an object that is no object (kObjects: none)
+    std::string errors;            // what is reported, or how it starts (notObject)
+    uint32_t errorCount;
+    size_t kept;  // the objects read
+  };
+  constexpr size_t kObjects = 40;
+  const auto badIndexText = [](size_t k) {
+    const std::string file = "Coff file './o" + std::to_string(k) + ".o', section '.code' ";
+    return "Error - " + file + "reloc[0] has an invalid r_symndx.\nError - " + file +
+           "reloc[1] has an invalid r_symndx.\n";
+  };
+  const std::vector<ManyCase> cases = {
+      {"every object sound", {}, kObjects, "", 0, kObjects},
+      {"one broken object", {25}, kObjects, badIndexText(25), 2, 25},
+      {"two broken objects", {33, 9}, kObjects, badIndexText(9), 2, 9},
+      {"a broken object behind one that is no object",
+       {30},
+       17,
+       "Error - Coff file './o17.o' ",
+       1,
+       17},
+  };
+  for (const ManyCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    clearCurrentDir();
+    Linker linker;
+    std::string error;
+    Names names;
+    for (size_t k = 0; k < kObjects; ++k) {
+      const std::string name = "o" + std::to_string(k) + ".o";
+      auto object = inputstest::objectWith(name, {"f" + std::to_string(k)});
+      for (const size_t bad : c.badIndex)
+        if (bad == k) object.reloc(0, 9, 0, 1).reloc(0, 8, 0, 1);
+      object.writeFile(name);
+      if (k == c.notObject) qortest::writeFileBytes(name, {'n', 'o', 't', ' ', 'c', 'o', 'f', 'f'});
+      linker.addObjectFile(name, error);
+      names.push_back("./" + name);
+    }
+    qortest::CapturedOutput captured;
+    EXPECT_EQ(linker.findObjectFiles(error), c.kept == kObjects ? 1 : 0);
+    EXPECT_EQ(error, "");
+    if (c.notObject == kObjects)
+      EXPECT_EQ(captured.errors(), c.errors);
+    else
+      EXPECT_EQ(captured.errors().rfind(c.errors, 0), 0u) << captured.errors();
+    EXPECT_EQ(errorCount(), c.errorCount);
+    names.resize(c.kept);
+    EXPECT_EQ(inputstest::inputNames(linker), names);
+  }
+}
+
 }  // namespace

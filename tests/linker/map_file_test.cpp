@@ -3,8 +3,13 @@
 // codes' texts; the trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <regex>
+#include <sstream>
+#include <utility>
+#include <vector>
 
 #include "captured_output.h"
 #include "debug_switches.h"
@@ -207,6 +212,59 @@ TEST(MapFile, TraceDumpsTheSortedRows) {
   EXPECT_LT(abc, zed) << out;
   EXPECT_NE(zed, std::string::npos) << out;
   EXPECT_NE(map.find("Symbols - Sorted by Address"), std::string::npos);
+}
+
+// Thousands of symbols, so that the rows are composed and sorted in parts:
+// the name table holds them in the byte order of their names (names alike
+// in their first sixteen bytes, names one of which begins the other, bytes
+// above 0x7F), one name at several addresses in table order; the address
+// table holds them by address, the rows of one address in name order.
+TEST(MapFile, ManySymbolsInTheOrderOfAStableSort) {
+  struct Row {
+    std::string name;
+    uint32_t address;
+  };
+  const std::vector<std::string> stems = {"sixteen_bytes_ab",  "sixteen_bytes_a", "x",
+                                          "sixteen_bytes_abc", "caf\xC3\xA9",     "cafe"};
+  std::vector<Row> rows;
+  auto builder = outputOf(CORE_OSTRA);
+  builder.code("code").at(0).bytes(std::vector<uint8_t>(0x200, 0));
+  for (uint32_t k = 0; k < 6000; ++k) {
+    std::string name = stems[k % stems.size()];
+    if (k % 5 != 0) name += std::to_string(k % 1700);
+    rows.push_back({name, (k * 7919u) % 0x200u});
+    builder.global(name, rows.back().address, 1);
+  }
+  const std::string map = mapOf(*builder.coff(), 0x10000);
+  // The name and address of each row of the table under `title`.
+  const auto tableRows = [&map](const std::string& title) {
+    std::vector<std::pair<std::string, std::string>> listed;
+    std::istringstream lines(map.substr(map.find(title)));
+    std::string line;
+    for (int skip = 0; skip < 3; ++skip) std::getline(lines, line);
+    while (std::getline(lines, line) && !line.empty()) {
+      std::istringstream words(line);
+      std::string name, address;
+      words >> name >> address;
+      listed.emplace_back(name, address);
+    }
+    return listed;
+  };
+  const auto expected = [](const std::vector<Row>& sorted) {
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const Row& row : sorted) {
+      char address[16];
+      std::snprintf(address, sizeof address, "0x%06x", static_cast<unsigned>(row.address));
+      listed.emplace_back(row.name, address);
+    }
+    return listed;
+  };
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.name < b.name; });
+  EXPECT_EQ(tableRows("Symbols - Sorted by Name"), expected(rows));
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.address < b.address; });
+  EXPECT_EQ(tableRows("Symbols - Sorted by Address"), expected(rows));
 }
 
 }  // namespace

@@ -79,6 +79,27 @@ TEST(PatchSections, StopsAtTheFirstFailureKeepingWhatWasApplied) {
   EXPECT_EQ(link.text(1), Bytes({0, 0, 0, 0}));
 }
 
+// Many inputs are patched at once: the error is still that of the first
+// input, in link order, that fails, and every input before it is patched.
+TEST(PatchSections, ManyInputsFailWithTheFirstFailingInput) {
+  std::vector<patchtest::Input> inputs;
+  for (int k = 0; k < 70; ++k) {
+    const bool fails = k == 20 || k == 50;
+    inputs.push_back({"i" + std::to_string(k) + ".o",
+                      {0, 0, 0, 0},
+                      {relocAt(0, RELOCT_LOW), relocAt(2, fails ? RELOCT_P : RELOCT_LOW)},
+                      static_cast<uint32_t>(k + 1)});
+  }
+  PatchLink link(kOstra, inputs);
+  std::string error;
+  EXPECT_EQ(link.cLinker.patchSections(error), 0);
+  EXPECT_EQ(error, "file 'i20.o', section '.text', unsupported relocation type.");
+  for (uint8_t k = 0; k < 20; ++k)
+    EXPECT_EQ(link.text(k),
+              Bytes({static_cast<uint8_t>(k + 1), 0, static_cast<uint8_t>(k + 1), 0}));
+  EXPECT_EQ(link.text(20), Bytes({21, 0, 0, 0}));
+}
+
 TEST(PatchSections, TraceLinesUnderTheirSwitches) {
   PatchLink vesk(kVeskFourBanks, {{"a.o", Bytes(4), {relocAt(0, RELOCT_BANKSEL)}, 0x100}});
   PatchLink ostra(kOstra, {{"b.o", Bytes(4), {relocAt(2, RELOCT_CALL)}, 0x12344}});

@@ -128,6 +128,28 @@ TEST(SymbolsExternals, DefinitionsAndReferences) {
   }
 }
 
+// Many inputs are resolved at once: the error names the first input, in
+// link order, with a name left unresolved, and its first such name.
+TEST(SymbolsExternals, ManyInputsReportTheFirstUnresolvedName) {
+  SymbolLink link;
+  for (int k = 0; k < 70; ++k) {
+    const std::string name = "f" + std::to_string(k);
+    const std::string next = "f" + std::to_string((k + 1) % 70);
+    std::vector<Sym> symbols = {{DEF, name, static_cast<uint32_t>(k)}, {REF, next}};
+    if (k == 30 || k == 60) {
+      symbols.push_back({REF, "missing_" + std::to_string(k) + "_a"});
+      symbols.push_back({REF, "missing_" + std::to_string(k) + "_b"});
+    }
+    const std::string fileName = "i" + std::to_string(k) + ".o";
+    link.linker.cCoff.push_back(buildInput(fileName, symbols));
+  }
+  std::string error;
+  ASSERT_EQ(link.linker.buildExtSymDef(error), 1) << error;
+  EXPECT_EQ(link.linker.resolveExternals(error), 0);
+  EXPECT_EQ(error, "could not resolve symbol 'missing_30_a' in file 'i30.o'.");
+  EXPECT_EQ(link.symbol(29, "f30").n_value, 30u);
+}
+
 // The stack's two symbols are the linker's own: defined externals of no
 // section, entered under their names.
 TEST(SymbolsExternals, StackSymbolsAreOwnDefinitions) {

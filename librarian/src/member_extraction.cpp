@@ -16,6 +16,7 @@
 #include "replacement_file.h"
 #include "safe_member_name.h"
 #include "same_file.h"
+#include "temporary_registry.h"
 
 namespace {
 
@@ -125,6 +126,9 @@ std::vector<bool> openOutputs(OutputSet& outputs, const LibraryImage& library,
     files[k] = &outputs.add([name] { Coff::reportOpenFailure(name); });
   }
   std::vector<bool> opened(positions.size(), false);
+  // The signals are held once for every temporary made here, not once for
+  // each: no open waits (a pipe is opened only when its content lands).
+  TerminationSignalsHeld held;
   for (size_t k = positions.size(); k-- > 0;)
     if (files[k] != nullptr) opened[k] = files[k]->open(library.cMembers[positions[k]].name);
   return opened;

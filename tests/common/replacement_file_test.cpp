@@ -92,6 +92,45 @@ TEST(ReplacementFile, WritesThroughALinkAndRefusesADirectory) {
   EXPECT_TRUE(fs::is_directory(dir.file("out.cod")));
 }
 
+// A replacement takes the permissions of the file it replaces, also when
+// the name is a link to it (the link's own are no file's), and a new file
+// the permissions of a plain open.
+TEST(ReplacementFile, KeepsThePermissionsOfTheFileBehindTheName) {
+  const struct {
+    std::string name;
+    fs::perms old;  // none: no file before
+  } cases[] = {
+      {"real.hex", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+      {"link.hex", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read},
+      {"chain.hex", fs::perms::owner_all},
+      {"new.hex", fs::perms::none},
+  };
+  for (const auto& c : cases) {
+    qortest::ScratchDir dir;
+    fs::create_symlink("real.hex", dir.file("link.hex"));
+    fs::create_symlink("link.hex", dir.file("chain.hex"));
+    const std::string file = c.name == "new.hex" ? dir.file("new.hex") : dir.file("real.hex");
+    if (c.old != fs::perms::none) {
+      writeFile(file, "old");
+      fs::permissions(file, c.old);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    {
+      OutputSet outputs;
+      ReplacementFile& output = outputs.add([] {});
+      ASSERT_EQ(output.open(dir.file(c.name)), 1) << c.name;
+      ASSERT_EQ(output.writeText("new"), 1) << c.name;
+      ASSERT_EQ(outputs.commitAll(), 1) << c.name;
+    }
+    EXPECT_EQ(readFile(file), "new") << c.name;
+    const fs::perms expected =
+        c.old != fs::perms::none ? c.old : fs::perms(0666 & ~mask) & fs::perms::all;
+    EXPECT_EQ(fs::status(file).permissions(), expected) << c.name;
+    EXPECT_EQ(fs::is_symlink(dir.file("link.hex")), true) << c.name;
+  }
+}
+
 // A link whose file is not there yet is written as a plain open would write
 // it: the file is created where the link points (a relative link from the
 // link's own folder, through every link of a chain) and the link stays. A

@@ -7,6 +7,7 @@
 #include "same_file.h"
 #include "temporary_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,26 @@ int standardStreamOf(const struct stat& status) {
   return -1;
 }
 
+// A temporary that will be moved over an existing file has its written
+// blocks placed on the disk before the move: moving a new file over an old
+// one makes the file system place any it has not placed yet inside the
+// move, one write-out that costs a large output milliseconds. Reserving the
+// blocks the content already fills changes no byte and no length; where the
+// system cannot, the move places them as before. The content is flushed
+// first, so that its length is the file's: false when the file did not
+// take it whole, which fails the write (a stream that lost its buffered
+// bytes this way would close without an error).
+bool flushAndPlaceBlocks(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+#ifdef __linux__
+  struct stat status {};
+  const int descriptor = ::fileno(file);
+  if (::fstat(descriptor, &status) == 0 && status.st_size > 0)
+    (void)::fallocate(descriptor, 0, 0, status.st_size);
+#endif
+  return true;
+}
+
 // The caller's step before a file is written where it stands: none, or its
 // true, lets the write go on.
 bool allows(const std::function<bool()>& step) { return !step || step(); }
@@ -86,6 +107,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       cDirect(std::move(other.cDirect)),
       cOriginal(std::move(other.cOriginal)),
       cLanded(std::exchange(other.cLanded, false)),
+      cReplacesFile(other.cReplacesFile),
       cKeepWhole(other.cKeepWhole) {}
 
 ReplacementFile::~ReplacementFile() { discard(); }
@@ -93,6 +115,7 @@ ReplacementFile::~ReplacementFile() { discard(); }
 int ReplacementFile::open(const std::string& name, bool textMode,
                           const std::function<bool()>& beforeWritingInPlace) {
   discard();
+  cReplacesFile = false;
   FoundFile found;
   if (!resolveFileBehind(name, cTarget, found)) return 0;
   // A pipe, a device, or the file behind the program's own output: written
@@ -109,6 +132,7 @@ int ReplacementFile::open(const std::string& name, bool textMode,
       return allows(beforeWritingInPlace) && writeDirectly(cDirect.openStream(name));
   }
   if (!mayReplace(cTarget, found)) return 0;
+  cReplacesFile = found.exists && S_ISREG(found.status.st_mode);
   Temporary temporary = createTemporaryBeside(cTarget, textMode);
   cFile = temporary.file;
   cTempName = std::move(temporary.name);
@@ -142,7 +166,8 @@ int ReplacementFile::prepare() {
     return 0;
   }
   if (cFile == nullptr) return 0;
-  const bool closed = std::fclose(cFile) == 0;
+  const bool flushed = !cReplacesFile || flushAndPlaceBlocks(cFile);
+  const bool closed = std::fclose(cFile) == 0 && flushed;
   cFile = nullptr;
   if (closed && cOriginal.keep(cTarget)) return 1;
   discard();

@@ -90,5 +90,6 @@ class ReplacementFile {
   DirectOutput cDirect;  // open when the target is written where it stands
   KeptOriginal cOriginal;
   bool cLanded = false;
+  bool cReplacesFile = false;  // a regular file stood at the target when opened
   bool cKeepWhole = false;
 };

@@ -122,8 +122,9 @@ std::vector<bool> openOutputs(OutputSet& outputs, const LibraryImage& library,
   files.assign(positions.size(), nullptr);
   for (size_t k = 0; k < positions.size(); ++k) {
     if (steps[k] != Step::write) continue;
-    const std::string name = library.cMembers[positions[k]].name;
-    files[k] = &outputs.add([name] { Coff::reportOpenFailure(name); });
+    // The library outlives the set: its member's name is named, not copied.
+    const std::string* name = &library.cMembers[positions[k]].name;
+    files[k] = &outputs.add([name] { Coff::reportOpenFailure(*name); });
   }
   std::vector<bool> opened(positions.size(), false);
   // The signals are held once for every temporary made here, not once for

@@ -11,6 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -60,19 +65,22 @@ int standardStreamOf(const struct stat& status) {
 
 // A temporary that will be moved over an existing file has its written
 // blocks placed on the disk before the move: moving a new file over an old
-// one makes the file system place any it has not placed yet inside the
-// move, one write-out that costs a large output milliseconds. Reserving the
-// blocks the content already fills changes no byte and no length; where the
-// system cannot, the move places them as before. The content is flushed
-// first, so that its length is the file's: false when the file did not
-// take it whole, which fails the write (a stream that lost its buffered
-// bytes this way would close without an error).
+// one makes ext4 place any it has not placed yet inside the move, one
+// write-out that costs a large output milliseconds. Reserving the blocks
+// the content already fills changes no byte and no length; where that
+// fails, the move places them as before. Only there: another file system
+// may write the content out to reserve it. The content is flushed first,
+// so that its length is the file's: false when the file did not take it
+// whole, which fails the write (a stream that lost its buffered bytes this
+// way would close without an error).
 bool flushAndPlaceBlocks(std::FILE* file) {
   if (std::fflush(file) != 0) return false;
 #ifdef __linux__
+  struct statfs system {};
   struct stat status {};
   const int descriptor = ::fileno(file);
-  if (::fstat(descriptor, &status) == 0 && status.st_size > 0)
+  if (::fstatfs(descriptor, &system) == 0 && system.f_type == EXT4_SUPER_MAGIC &&
+      ::fstat(descriptor, &status) == 0 && status.st_size > 0)
     (void)::fallocate(descriptor, 0, 0, status.st_size);
 #endif
   return true;

@@ -36,10 +36,8 @@ bool isMountPoint(const std::string& target) {
 
 }  // namespace
 
-bool renameOverWouldFail(const std::string& target) {
-  struct stat file {};
+bool renameOverWouldFail(const std::string& target, const struct stat& file) {
   struct stat folder {};
-  if (::lstat(target.c_str(), &file) != 0) return errno != ENOENT;
   const std::string folderName = folderOf(target);
   if (S_ISDIR(file.st_mode) || ::stat(folderName.c_str(), &folder) != 0) return true;
   if (isMountPoint(target)) return true;
@@ -51,16 +49,17 @@ bool renameOverWouldFail(const std::string& target) {
 }
 
 KeptOriginal::KeptOriginal(KeptOriginal&& other) noexcept
-    : cName(std::exchange(other.cName, std::string())), cExisted(other.cExisted) {}
+    : cName(std::exchange(other.cName, std::string())),
+      cExisted(other.cExisted),
+      cStatus(other.cStatus) {}
 
 KeptOriginal::~KeptOriginal() { release(); }
 
 int KeptOriginal::keep(const std::string& target) {
   release();
-  struct stat file {};
-  cExisted = ::lstat(target.c_str(), &file) == 0;
+  cExisted = ::lstat(target.c_str(), &cStatus) == 0;
   if (!cExisted) return errno == ENOENT ? 1 : 0;
-  if (renameOverWouldFail(target)) return 0;
+  if (renameOverWouldFail(target, cStatus)) return 0;
   cName = linkBeside(target);
   return 1;
 }

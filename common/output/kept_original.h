@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 class KeptOriginal {
  public:
   KeptOriginal() = default;
@@ -26,13 +28,18 @@ class KeptOriginal {
   int putBack(const std::string& target);
   // The set landed, or the target was never replaced: the second name goes.
   void release();
+  // The old file as `keep` found it (not followed when a link); null when
+  // there was none.
+  const struct stat* oldStatus() const { return cExisted ? &cStatus : nullptr; }
 
  private:
   std::string cName;  // the second name; empty when none
   bool cExisted = false;
+  struct stat cStatus {};
 };
 
-// True when a rename over the existing `target` would fail: a folder, a
-// mount point, a folder we may not change, or a folder with the sticky bit
-// (as /tmp) holding a file of another user's.
-bool renameOverWouldFail(const std::string& target);
+// True when a rename over the existing `target`, which lstat found as
+// `file`, would fail: a folder, a mount point, a folder we may not change,
+// or a folder with the sticky bit (as /tmp) holding a file of another
+// user's.
+bool renameOverWouldFail(const std::string& target, const struct stat& file);

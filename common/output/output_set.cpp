@@ -8,8 +8,7 @@ ReplacementFile& OutputSet::add(std::function<void()> reportCommitFailure) {
 }
 
 int OutputSet::commitAll() {
-  for (Output& output : cOutputs)
-    if (!output.file.prepare()) return fail(output);
+  if (Output* unprepared = prepareAll()) return fail(*unprepared);
   for (Output& output : cOutputs)
     if (output.file.streams() && !landOne(output)) return fail(output);
   TerminationSignalsHeld held;
@@ -18,6 +17,16 @@ int OutputSet::commitAll() {
   for (Output& output : cOutputs) output.file.settle();
   cOutputs.clear();
   return 1;
+}
+
+OutputSet::Output* OutputSet::prepareAll() {
+  // Held once for the whole step rather than for each second name made:
+  // preparing opens no pipe and waits for no reader, and a signal that
+  // comes meanwhile still finds every file old.
+  TerminationSignalsHeld held;
+  for (Output& output : cOutputs)
+    if (!output.file.prepare()) return &output;
+  return nullptr;
 }
 
 int OutputSet::landOne(Output& output) {

@@ -59,6 +59,8 @@ class OutputSet {
     ReplacementFile file;
     std::function<void()> reportCommitFailure;
   };
+  // The first output that could not be prepared; null when all were.
+  Output* prepareAll();
   int landOne(Output& output);
   int fail(Output& output);
 

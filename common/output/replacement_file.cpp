@@ -7,8 +7,14 @@
 #include "same_file.h"
 #include "temporary_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -23,13 +29,20 @@ bool folderExists(const std::string& name) {
 
 // A plain open for writing refuses a directory, an existing file that may
 // not be written, a name it cannot look up (a loop of links) and a missing
-// file whose folder is missing too.
-bool mayReplace(const std::string& name) {
-  std::error_code error;
-  fs::file_status status = fs::status(name, error);
-  if (status.type() == fs::file_type::none) return false;
-  if (!fs::exists(status)) return folderExists(name);
-  if (fs::is_directory(status)) return false;
+// file whose folder is missing too. `found` is what resolving the name
+// found at its end; a link there (a chain that does not end) is looked up
+// again.
+bool mayReplace(const std::string& name, const FoundFile& found) {
+  if (found.exists && S_ISLNK(found.status.st_mode)) {
+    std::error_code error;
+    fs::file_status status = fs::status(name, error);
+    if (status.type() == fs::file_type::none) return false;
+    if (!fs::exists(status)) return folderExists(name);
+    if (fs::is_directory(status)) return false;
+  } else {
+    if (!found.exists) return folderExists(name);
+    if (S_ISDIR(found.status.st_mode)) return false;
+  }
   std::FILE* existing = std::fopen(name.c_str(), "r+b");
   if (existing == nullptr) return false;
   std::fclose(existing);
@@ -50,12 +63,44 @@ int standardStreamOf(const struct stat& status) {
   return -1;
 }
 
+// A temporary that will be moved over an existing file has its written
+// blocks placed on the disk before the move: moving a new file over an old
+// one makes ext4 place any it has not placed yet inside the move, one
+// write-out that costs a large output milliseconds. Reserving the blocks
+// the content already fills changes no byte and no length; where that
+// fails, the move places them as before. Only there: another file system
+// may write the content out to reserve it. The content is flushed first,
+// so that its length is the file's: false when the file did not take it
+// whole, which fails the write (a stream that lost its buffered bytes this
+// way would close without an error).
+bool flushAndPlaceBlocks(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+#ifdef __linux__
+  struct statfs system {};
+  struct stat status {};
+  const int descriptor = ::fileno(file);
+  if (::fstatfs(descriptor, &system) == 0 && system.f_type == EXT4_SUPER_MAGIC &&
+      ::fstat(descriptor, &status) == 0 && status.st_size > 0)
+    (void)::fallocate(descriptor, 0, 0, status.st_size);
+#endif
+  return true;
+}
+
 // The caller's step before a file is written where it stands: none, or its
 // true, lets the write go on.
 bool allows(const std::function<bool()>& step) { return !step || step(); }
 
 // A file rewritten in place keeps its permissions; so does its replacement.
-void keepPermissions(const std::string& target, const std::string& replacement) {
+// `kept` saw the target when the set was prepared; a target that was a
+// link then (a chain that does not end) is looked up again.
+void keepPermissions(const std::string& target, const KeptOriginal& kept,
+                     const std::string& replacement) {
+  const struct stat* old = kept.oldStatus();
+  if (old != nullptr && !S_ISLNK(old->st_mode)) {
+    ::chmod(replacement.c_str(), old->st_mode & 07777);
+    return;
+  }
+  if (old == nullptr) return;
   std::error_code error;
   fs::file_status status = fs::status(target, error);
   if (!error && fs::exists(status)) fs::permissions(replacement, status.permissions(), error);
@@ -70,6 +115,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
       cDirect(std::move(other.cDirect)),
       cOriginal(std::move(other.cOriginal)),
       cLanded(std::exchange(other.cLanded, false)),
+      cReplacesFile(other.cReplacesFile),
       cKeepWhole(other.cKeepWhole) {}
 
 ReplacementFile::~ReplacementFile() { discard(); }
@@ -77,19 +123,24 @@ ReplacementFile::~ReplacementFile() { discard(); }
 int ReplacementFile::open(const std::string& name, bool textMode,
                           const std::function<bool()>& beforeWritingInPlace) {
   discard();
-  if (!resolveFileBehind(name, cTarget)) return 0;
+  cReplacesFile = false;
+  FoundFile found;
+  if (!resolveFileBehind(name, cTarget, found)) return 0;
   // A pipe, a device, or the file behind the program's own output: written
   // where it stands, as a plain open would, found by the name itself (a
   // link that the system makes up, such as a descriptor's, is no path).
-  struct stat status {};
-  if (::stat(name.c_str(), &status) == 0) {
+  // A name that is no link was seen whole by its resolution.
+  const bool seen = !found.throughLink && !(found.exists && S_ISLNK(found.status.st_mode));
+  struct stat status = found.status;
+  if (seen ? found.exists : ::stat(name.c_str(), &status) == 0) {
     const int standard = standardStreamOf(status);
     if (standard >= 0)
       return allows(beforeWritingInPlace) && writeDirectly(cDirect.useStandardStream(standard));
     if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
       return allows(beforeWritingInPlace) && writeDirectly(cDirect.openStream(name));
   }
-  if (!mayReplace(cTarget)) return 0;
+  if (!mayReplace(cTarget, found)) return 0;
+  cReplacesFile = found.exists && S_ISREG(found.status.st_mode);
   Temporary temporary = createTemporaryBeside(cTarget, textMode);
   cFile = temporary.file;
   cTempName = std::move(temporary.name);
@@ -123,7 +174,8 @@ int ReplacementFile::prepare() {
     return 0;
   }
   if (cFile == nullptr) return 0;
-  const bool closed = std::fclose(cFile) == 0;
+  const bool flushed = !cReplacesFile || flushAndPlaceBlocks(cFile);
+  const bool closed = std::fclose(cFile) == 0 && flushed;
   cFile = nullptr;
   if (closed && cOriginal.keep(cTarget)) return 1;
   discard();
@@ -134,7 +186,7 @@ int ReplacementFile::land() {
   if (cDirect.isOpen()) {
     cLanded = cDirect.land() != 0;
   } else if (!cTempName.empty()) {
-    keepPermissions(cTarget, cTempName);
+    keepPermissions(cTarget, cOriginal, cTempName);
     const std::string temporary = std::exchange(cTempName, std::string());
     cLanded = moveTemporaryOver(temporary, cTarget) != 0;
   }

@@ -65,12 +65,14 @@ class ReplacementFile {
   // target now holds the new content; 0 leaves the old file as it was.
   int commit();
   // The steps of a commit, for outputs that land together (see
-  // output_set.h). `prepare` closes the file and, for a file written in
-  // place, keeps the old content and makes sure the whole new content has
-  // room (the file size limit, space on the disk) without changing a byte
-  // of the old one; for a replacement, it keeps the old file under a second
-  // name, or finds out that the move over it would fail; after its 0 the
-  // write is abandoned. `land` puts the new content in place (a failure
+  // output_set.h). `prepare` closes the file (a temporary that replaces an
+  // existing file has its blocks placed on the disk first, so that moving
+  // it does not write it out) and, for a file written in place, keeps the
+  // old content and makes sure the whole new content has room (the file
+  // size limit, space on the disk) without changing a byte of the old one;
+  // for a replacement, it keeps the old file under a second name, or finds
+  // out that the move over it would fail; after its 0 the write is
+  // abandoned. `land` puts the new content in place (a failure
   // leaves the old file). `undo` puts back the old file of one that
   // landed; `settle` lets the kept old file go once the whole set landed.
   int prepare();
@@ -90,5 +92,6 @@ class ReplacementFile {
   DirectOutput cDirect;  // open when the target is written where it stands
   KeptOriginal cOriginal;
   bool cLanded = false;
+  bool cReplacesFile = false;  // a regular file stood at the target when opened
   bool cKeepWhole = false;
 };

@@ -28,15 +28,25 @@ std::string fileBehind(const std::string& name) {
 }
 
 bool resolveFileBehind(const std::string& name, std::string& file) {
+  FoundFile found;
+  return resolveFileBehind(name, file, found);
+}
+
+bool resolveFileBehind(const std::string& name, std::string& file, FoundFile& found) {
   fs::path current = name;
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat status {};
-    if (::lstat(current.c_str(), &status) != 0) {
+  found = FoundFile();
+  // The name after the last hop is looked at too, so that what was found
+  // is what the name resolved to.
+  for (int hop = 0;; ++hop) {
+    found.throughLink = hop > 0;
+    struct stat& status = found.status;
+    found.exists = ::lstat(current.c_str(), &status) == 0;
+    if (!found.exists) {
       file = current.string();
       // Not there (yet): the name is the file an open would create.
       return errno == ENOENT || errno == ENOTDIR;
     }
-    if (!S_ISLNK(status.st_mode)) break;
+    if (!S_ISLNK(status.st_mode) || hop == kMaxLinkHops) break;
     // A link says at most a path's length; one that fills the buffer is cut.
     std::vector<char> target(kMaxPath + 1);
     const ssize_t length =

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 // The file a name stands for, as an open finds it: each link is followed (a
 // relative one from the link's own folder), also when the file it points at
 // does not exist yet. A chain of links that does not end leaves a link.
@@ -14,6 +16,16 @@ std::string fileBehind(const std::string& name);
 // of the disk, a folder we may not search): such a name is no file to
 // write, and neither is the link itself.
 bool resolveFileBehind(const std::string& name, std::string& file);
+
+// What resolving a name met last: the file behind it as lstat saw it,
+// kept so that the steps after the resolution need not look it up again.
+struct FoundFile {
+  struct stat status {};
+  bool exists = false;       // false: not there (yet)
+  bool throughLink = false;  // a link was followed on the way
+};
+// resolveFileBehind, telling also what it found in `found`.
+bool resolveFileBehind(const std::string& name, std::string& file, FoundFile& found);
 
 // The absolute path of a file that does not exist (yet): the folders that
 // exist resolved with their links, the rest taken as written.

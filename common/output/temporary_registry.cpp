@@ -195,8 +195,20 @@ extern "C" void removeTemporariesAndEnd(int number) {
 
 }  // namespace
 
+#ifndef _WIN32
+namespace {
+
+// How many holders this thread has open: only the outermost one changes the
+// mask, so that a step holding the signals over a whole set of outputs pays
+// for it once, and not once more for each output within.
+thread_local int tHolders = 0;
+
+}  // namespace
+#endif
+
 TerminationSignalsHeld::TerminationSignalsHeld() {
 #ifndef _WIN32
+  if (tHolders++ > 0) return;
   const sigset_t held = terminationSignals();
   pthread_sigmask(SIG_BLOCK, &held, &cOld);
 #endif
@@ -204,6 +216,7 @@ TerminationSignalsHeld::TerminationSignalsHeld() {
 
 TerminationSignalsHeld::~TerminationSignalsHeld() {
 #ifndef _WIN32
+  if (--tHolders > 0) return;
   pthread_sigmask(SIG_SETMASK, &cOld, nullptr);
 #endif
 }

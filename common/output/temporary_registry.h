@@ -16,7 +16,8 @@
 // Holds off the signals that end the program and put the outputs right
 // (see removeTemporariesOnTerminationSignals) while it lives, so that a
 // file is never made, moved or restored without the tables knowing it.
-// One that comes meanwhile is handled at the end.
+// One that comes meanwhile is handled at the end. Holders nest: the signals
+// come through when the outermost one ends.
 class TerminationSignalsHeld {
  public:
   TerminationSignalsHeld();

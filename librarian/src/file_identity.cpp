@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -12,15 +13,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A key: what kind of name it is, then what tells the file.
-std::string key(char kind, const std::string& text) {
-  std::string result(1, kind);
+// A key: what kind of name it is, then what tells the file, put together
+// in one string made once (a key is made for every member extracted).
+std::string key(char kind, std::string_view text, std::string_view more = {},
+                std::string_view last = {}) {
+  std::string result;
+  result.reserve(1 + text.size() + more.size() + last.size());
+  result += kind;
   result += text;
+  result += more;
+  result += last;
   return result;
 }
 
 std::string fileKey(const struct stat& status) {
-  return key('f', std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino));
+  return key('f', std::to_string(status.st_dev), ":", std::to_string(status.st_ino));
 }
 
 }  // namespace
@@ -44,8 +51,8 @@ std::optional<std::string> FileIdentities::of(const std::string& name) {
                                : slash == 0               ? "/"
                                                           : name.substr(0, slash);
     if (const std::optional<std::string>& resolved = resolvedFolder(folder)) {
-      if (!resolved->empty() && resolved->back() == '/') return key('p', *resolved + leaf);
-      return key('p', *resolved + "/" + leaf);
+      if (!resolved->empty() && resolved->back() == '/') return key('p', *resolved, leaf);
+      return key('p', *resolved, "/", leaf);
     }
   }
   return key('p', resolvedPath(name));

@@ -16,6 +16,7 @@
 #include "replacement_file.h"
 #include "safe_member_name.h"
 #include "same_file.h"
+#include "temporary_registry.h"
 
 namespace {
 
@@ -121,10 +122,14 @@ std::vector<bool> openOutputs(OutputSet& outputs, const LibraryImage& library,
   files.assign(positions.size(), nullptr);
   for (size_t k = 0; k < positions.size(); ++k) {
     if (steps[k] != Step::write) continue;
-    const std::string name = library.cMembers[positions[k]].name;
-    files[k] = &outputs.add([name] { Coff::reportOpenFailure(name); });
+    // The library outlives the set: its member's name is named, not copied.
+    const std::string* name = &library.cMembers[positions[k]].name;
+    files[k] = &outputs.add([name] { Coff::reportOpenFailure(*name); });
   }
   std::vector<bool> opened(positions.size(), false);
+  // The signals are held once for every temporary made here, not once for
+  // each: no open waits (a pipe is opened only when its content lands).
+  TerminationSignalsHeld held;
   for (size_t k = positions.size(); k-- > 0;)
     if (files[k] != nullptr) opened[k] = files[k]->open(library.cMembers[positions[k]].name);
   return opened;

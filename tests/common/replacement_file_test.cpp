@@ -92,6 +92,103 @@ TEST(ReplacementFile, WritesThroughALinkAndRefusesADirectory) {
   EXPECT_TRUE(fs::is_directory(dir.file("out.cod")));
 }
 
+// A replacement takes the permissions of the file it replaces, also when
+// the name is a link to it (the link's own are no file's), and a new file
+// the permissions of a plain open.
+TEST(ReplacementFile, KeepsThePermissionsOfTheFileBehindTheName) {
+  const struct {
+    std::string name;
+    fs::perms old;  // none: no file before
+  } cases[] = {
+      {"real.hex", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read},
+      {"link.hex", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read},
+      {"chain.hex", fs::perms::owner_all},
+      {"new.hex", fs::perms::none},
+  };
+  for (const auto& c : cases) {
+    qortest::ScratchDir dir;
+    fs::create_symlink("real.hex", dir.file("link.hex"));
+    fs::create_symlink("link.hex", dir.file("chain.hex"));
+    const std::string file = c.name == "new.hex" ? dir.file("new.hex") : dir.file("real.hex");
+    if (c.old != fs::perms::none) {
+      writeFile(file, "old");
+      fs::permissions(file, c.old);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    {
+      OutputSet outputs;
+      ReplacementFile& output = outputs.add([] {});
+      ASSERT_EQ(output.open(dir.file(c.name)), 1) << c.name;
+      ASSERT_EQ(output.writeText("new"), 1) << c.name;
+      ASSERT_EQ(outputs.commitAll(), 1) << c.name;
+    }
+    EXPECT_EQ(readFile(file), "new") << c.name;
+    const fs::perms expected =
+        c.old != fs::perms::none ? c.old : fs::perms(0666 & ~mask) & fs::perms::all;
+    EXPECT_EQ(fs::status(file).permissions(), expected) << c.name;
+    EXPECT_EQ(fs::is_symlink(dir.file("link.hex")), true) << c.name;
+  }
+}
+
+// A replacement over an old file, whose blocks are placed before the move,
+// has exactly its new bytes and length: shorter or longer than the old
+// file, within the stream's buffer or past it, empty, or in text form.
+TEST(ReplacementFile, AReplacementOverAnOldFileHasExactlyItsNewContent) {
+  const struct {
+    size_t oldLength;
+    size_t newLength;
+    bool textMode;
+  } cases[] = {
+      {10000, 5000, false}, {10, 70000, false}, {70000, 70001, false},
+      {5000, 0, false},     {0, 3, false},      {100, 9000, true},
+  };
+  for (const auto& c : cases) {
+    qortest::ScratchDir dir;
+    const std::string target = dir.file("out.hex");
+    writeFile(target, std::string(c.oldLength, 'o'));
+    std::string content;
+    for (size_t k = 0; k < c.newLength; ++k) content += static_cast<char>('a' + k % 26);
+    {
+      OutputSet outputs;
+      ReplacementFile& output = outputs.add([] {});
+      ASSERT_EQ(output.open(target, c.textMode), 1) << c.newLength;
+      ASSERT_EQ(output.writeText(content), 1) << c.newLength;
+      ASSERT_EQ(outputs.commitAll(), 1) << c.newLength;
+    }
+    EXPECT_EQ(lengthOf(target), c.newLength) << c.oldLength << " " << c.newLength;
+    EXPECT_EQ(readFile(target), content) << c.oldLength << " " << c.newLength;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  }
+}
+
+// A content still in the stream's buffer when its set is prepared, which
+// the file then does not take whole (the file size limit), fails the set:
+// the old file stays, a new one is not made, and no temporary is left.
+TEST(ReplacementFile, ABufferedContentTheFileDoesNotTakeWholeFailsTheSet) {
+  for (const bool oldFile : {true, false}) {
+    qortest::ScratchDir dir;
+    const std::string target = dir.file("out.hex");
+    if (oldFile) writeFile(target, "old");
+    std::vector<std::string> reported;
+    {
+      qortest::FileSizeLimit limit(100);
+      OutputSet outputs;
+      ReplacementFile& output = outputs.add([&reported] { reported.push_back("out.hex"); });
+      ASSERT_EQ(output.open(target), 1) << oldFile;
+      ASSERT_EQ(output.writeText(std::string(1000, 'n')), 1) << oldFile;
+      EXPECT_EQ(outputs.commitAll(), 0) << oldFile;
+    }
+    EXPECT_EQ(reported, std::vector<std::string>{"out.hex"}) << oldFile;
+    EXPECT_EQ(fs::exists(target), oldFile);
+    if (oldFile) {
+      EXPECT_EQ(readFile(target), "old");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+              oldFile ? 1 : 0);
+  }
+}
+
 // A link whose file is not there yet is written as a plain open would write
 // it: the file is created where the link points (a relative link from the
 // link's own folder, through every link of a chain) and the link stays. A

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,6 +64,85 @@ TEST(SameFile, ByIdentityOrByResolvedPath) {
   EXPECT_EQ(sameFileRefusal({"x.hxl", "./x.hxl"}, {"b.o"}),
             "the output file 'x.hxl' is the same file as './x.hxl'.");
   EXPECT_EQ(sameFileRefusal({"x.hxl", "x.hxh"}, {"b.o"}), "");
+}
+
+// What resolving a name met at its end, which the writer keeps for its
+// later steps instead of looking the name up again: the file itself (not a
+// link) with whether a link led there, or no file; a chain of links that
+// does not end leaves a link.
+TEST(SameFile, ResolvingTellsWhatItFoundAtTheEnd) {
+  qortest::ScratchDir dir;
+  writeFile(dir.file("main.o"), "object");
+  fs::create_directory(dir.file("sub"));
+  fs::create_symlink("main.o", dir.file("soft.o"));
+  fs::create_symlink("soft.o", dir.file("chain.o"));
+  fs::create_symlink("sub/new.map", dir.file("dangling.map"));
+  fs::create_symlink("loop.b", dir.file("loop.a"));
+  fs::create_symlink("loop.a", dir.file("loop.b"));
+  const struct {
+    std::string name;
+    std::string file;
+    bool exists;
+    bool throughLink;
+    mode_t type;
+  } cases[] = {
+      {"main.o", "main.o", true, false, S_IFREG},
+      {"sub", "sub", true, false, S_IFDIR},
+      {"new.o", "new.o", false, false, 0},
+      {"soft.o", "main.o", true, true, S_IFREG},
+      {"chain.o", "main.o", true, true, S_IFREG},
+      {"dangling.map", "sub/new.map", false, true, 0},
+      {"loop.a", "", true, true, S_IFLNK},
+  };
+  for (const auto& c : cases) {
+    std::string file;
+    FoundFile found;
+    found.exists = !c.exists;
+    ASSERT_TRUE(resolveFileBehind(dir.file(c.name), file, found)) << c.name;
+    if (!c.file.empty()) {
+      EXPECT_EQ(fs::path(file).lexically_normal(), fs::path(dir.file(c.file)).lexically_normal())
+          << c.name;
+    }
+    EXPECT_EQ(found.exists, c.exists) << c.name;
+    EXPECT_EQ(found.throughLink, c.throughLink) << c.name;
+    if (c.exists) {
+      EXPECT_EQ(found.status.st_mode & S_IFMT, c.type) << c.name;
+      struct stat seen {};
+      ASSERT_EQ(::lstat(file.c_str(), &seen), 0) << c.name;
+      EXPECT_EQ(found.status.st_ino, seen.st_ino) << c.name;
+    }
+  }
+}
+
+// A set whose preparation fails reports it with the signals let through
+// (the report may wait for a full pipe, which a signal must be able to
+// end), and leaves none held after it.
+TEST(OutputSet, APreparationThatFailsIsReportedWithTheSignalsLetThrough) {
+  const auto interruptBlocked = [] {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, SIGINT) == 1;
+  };
+  qortest::ScratchDir dir;
+  const std::vector<std::string> names = {dir.file("a.o"), dir.file("b.o")};
+  for (const std::string& name : names) writeFile(name, "old");
+  std::vector<bool> blockedWhenReported;
+  {
+    OutputSet outputs;
+    for (const std::string& name : names) {
+      ReplacementFile& output =
+          outputs.add([&] { blockedWhenReported.push_back(interruptBlocked()); });
+      ASSERT_EQ(output.open(name), 1);
+      ASSERT_EQ(output.writeText("new"), 1);
+    }
+    fs::remove(names[1]);
+    fs::create_directory(names[1]);
+    EXPECT_EQ(outputs.commitAll(), 0);
+  }
+  EXPECT_EQ(blockedWhenReported, std::vector<bool>{false});
+  EXPECT_FALSE(interruptBlocked());
+  EXPECT_EQ(readFile(names[0]), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 // Two outputs into one pipe (or socket, or terminal) are refused like two

@@ -207,3 +207,39 @@ TEST(TemporaryFile, FailureNamesWhetherTheFolderTakesNoNewFile) {
   for (const int failure : {ENAMETOOLONG, ENOSPC, EDQUOT, EMFILE, ENFILE, ENOENT, EIO, 0})
     EXPECT_FALSE(folderTakesNoNewFile(failure)) << failure;
 }
+
+// Holders nest: one held within another (a temporary made or moved while
+// its whole set is held) lets no signal through when it ends; the
+// outermost one gives back the mask it found, signals blocked before it
+// still blocked.
+TEST(TemporaryFile, NestedHoldersLetTheSignalsThroughOnlyWhenTheOutermostEnds) {
+  const auto blocked = [](int number) {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    return sigismember(&mask, number) == 1;
+  };
+  sigset_t before;
+  sigemptyset(&before);
+  sigaddset(&before, SIGUSR2);
+  sigset_t saved;
+  pthread_sigmask(SIG_BLOCK, &before, &saved);
+  {
+    TerminationSignalsHeld outer;
+    EXPECT_TRUE(blocked(SIGINT));
+    {
+      TerminationSignalsHeld inner;
+      EXPECT_TRUE(blocked(SIGTERM));
+    }
+    EXPECT_TRUE(blocked(SIGINT));
+    EXPECT_TRUE(blocked(SIGTERM));
+    {
+      TerminationSignalsHeld again;
+      TerminationSignalsHeld deeper;
+    }
+    EXPECT_TRUE(blocked(SIGHUP));
+  }
+  EXPECT_FALSE(blocked(SIGINT));
+  EXPECT_FALSE(blocked(SIGTERM));
+  EXPECT_TRUE(blocked(SIGUSR2));
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+}

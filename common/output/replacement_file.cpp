@@ -112,6 +112,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : cTarget(std::move(other.cTarget)),
       cTempName(std::exchange(other.cTempName, std::string())),
       cFile(std::exchange(other.cFile, nullptr)),
+      cFinished(std::exchange(other.cFinished, Finished::no)),
       cDirect(std::move(other.cDirect)),
       cOriginal(std::move(other.cOriginal)),
       cLanded(std::exchange(other.cLanded, false)),
@@ -173,13 +174,19 @@ int ReplacementFile::prepare() {
     discard();
     return 0;
   }
-  if (cFile == nullptr) return 0;
-  const bool flushed = !cReplacesFile || flushAndPlaceBlocks(cFile);
-  const bool closed = std::fclose(cFile) == 0 && flushed;
-  cFile = nullptr;
+  finishWriting();
+  const bool closed = std::exchange(cFinished, Finished::no) == Finished::whole;
   if (closed && cOriginal.keep(cTarget)) return 1;
   discard();
   return 0;
+}
+
+void ReplacementFile::finishWriting() {
+  if (cDirect.isOpen() || cFile == nullptr) return;
+  const bool flushed = !cReplacesFile || flushAndPlaceBlocks(cFile);
+  const bool closed = std::fclose(cFile) == 0 && flushed;
+  cFile = nullptr;
+  cFinished = closed ? Finished::whole : Finished::cutShort;
 }
 
 int ReplacementFile::land() {
@@ -217,6 +224,7 @@ void ReplacementFile::discard() {
   cOriginal.release();
   if (!cDirect.isOpen() && cFile != nullptr) std::fclose(cFile);
   cFile = nullptr;
+  cFinished = Finished::no;
   cDirect.discard();
   discardTemporary(cTempName);
   cTempName.clear();

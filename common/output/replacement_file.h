@@ -59,6 +59,10 @@ class ReplacementFile {
   void writeUnbuffered();
   // Writes the whole text to the file that `open` opened: 1 on success.
   int writeText(const std::string& text);
+  // Closes a temporary whose content is complete before its set lands, so
+  // that the many outputs of one set need not all stay open; `prepare`
+  // then takes what this found. A file written where it stands stays open.
+  void finishWriting();
 
   // Completes the write: closes the file that `open` opened and moves the
   // temporary over the target with the target's permissions. 1 when the
@@ -89,6 +93,10 @@ class ReplacementFile {
   std::string cTarget;    // the file behind the name (a link is followed)
   std::string cTempName;  // empty when writing the target directly
   std::FILE* cFile = nullptr;
+  // Set by finishWriting: the temporary is closed, and whether it took its
+  // whole content.
+  enum class Finished { no, whole, cutShort };
+  Finished cFinished = Finished::no;
   DirectOutput cDirect;  // open when the target is written where it stands
   KeptOriginal cOriginal;
   bool cLanded = false;

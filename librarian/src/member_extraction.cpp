@@ -16,7 +16,6 @@
 #include "replacement_file.h"
 #include "safe_member_name.h"
 #include "same_file.h"
-#include "temporary_registry.h"
 
 namespace {
 
@@ -84,8 +83,9 @@ bool planSteps(LibraryImage& library, const std::vector<size_t>& positions,
   return true;
 }
 
-// Each member's file stays open until the set lands: the limit on open
-// files is raised, as far as the system allows, where it is too low for them.
+// A member written where it stands (its folder takes no new file) keeps its
+// file open until the set lands: the limit on open files is raised, as far
+// as the system allows, where it is too low for them all.
 void allowOpenFiles(size_t outputs) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
@@ -111,30 +111,6 @@ int writeMember(std::FILE* file, LibraryImage& library, LibraryImage::Member& me
   return Coff::writeImage(file, member.name, bytes, [&] { return library.parse(member); });
 }
 
-// The files of the members to be written, each added to the set in member
-// order and opened before any is written, the last member's first: the C
-// library finds a stream it closes by a search from the one opened last,
-// and the set closes them in the order added. Opened in that order, each
-// close would search all the others. Answers whether each was opened.
-std::vector<bool> openOutputs(OutputSet& outputs, const LibraryImage& library,
-                              const std::vector<size_t>& positions, const std::vector<Step>& steps,
-                              std::vector<ReplacementFile*>& files) {
-  files.assign(positions.size(), nullptr);
-  for (size_t k = 0; k < positions.size(); ++k) {
-    if (steps[k] != Step::write) continue;
-    // The library outlives the set: its member's name is named, not copied.
-    const std::string* name = &library.cMembers[positions[k]].name;
-    files[k] = &outputs.add([name] { Coff::reportOpenFailure(*name); });
-  }
-  std::vector<bool> opened(positions.size(), false);
-  // The signals are held once for every temporary made here, not once for
-  // each: no open waits (a pipe is opened only when its content lands).
-  TerminationSignalsHeld held;
-  for (size_t k = positions.size(); k-- > 0;)
-    if (files[k] != nullptr) opened[k] = files[k]->open(library.cMembers[positions[k]].name);
-  return opened;
-}
-
 }  // namespace
 
 int extractMembers(LibraryImage& library, const std::vector<size_t>& positions) {
@@ -142,8 +118,6 @@ int extractMembers(LibraryImage& library, const std::vector<size_t>& positions) 
   if (!planSteps(library, positions, steps)) return 0;
   allowOpenFiles(positions.size());
   OutputSet outputs;
-  std::vector<ReplacementFile*> files;
-  const std::vector<bool> opened = openOutputs(outputs, library, positions, steps, files);
   std::vector<uint8_t> buffer;
   int result = 1;
   for (size_t k = 0; k < positions.size(); ++k) {
@@ -161,12 +135,18 @@ int extractMembers(LibraryImage& library, const std::vector<size_t>& positions) 
     }
     if (!isQuiet()) std::printf("Extracting member '%s'.\n", member.name.c_str());
     if (steps[k] == Step::writtenBefore) continue;
+    // The library outlives the set: its member's name is named, not copied.
+    const std::string* name = &member.name;
+    ReplacementFile& file = outputs.add([name] { Coff::reportOpenFailure(*name); });
     // A member that cannot be written ends the run, and nothing lands.
-    if (!opened[k]) {
+    if (!file.open(member.name)) {
       Coff::reportOpenFailure(member.name);
       return 0;
     }
-    if (!writeMember(files[k]->file(), library, member, buffer)) return 0;
+    if (!writeMember(file.file(), library, member, buffer)) return 0;
+    // Closed at once: a library's members would otherwise hold a
+    // descriptor each until the set lands.
+    file.finishWriting();
   }
   return outputs.commitAll() ? result : 0;
 }

@@ -246,11 +246,15 @@ TEST_F(FailedWrite, ExtractionOfMoreMembersThanTheOpenFileLimit) {
         arguments.back());
   }
   ASSERT_EQ(qorbu(arguments).exitCode, 0);
-  for (size_t k = 2; k < arguments.size(); ++k) std::filesystem::remove(file(arguments[k]));
-  const ProcessResult result = qortest::runProgram(
-      "/bin/sh", {"-c", "ulimit -S -n 40 && exec \"$0\" /q /x many.lib", QORBU_PATH}, cDir.path());
-  EXPECT_EQ(result.exitCode, 0) << result.output;
-  for (size_t k = 2; k < arguments.size(); ++k) EXPECT_TRUE(exists(arguments[k])) << arguments[k];
+  // Under a soft limit, and under a hard one that cannot be raised.
+  for (const std::string limit : {"-S -n 40", "-n 40"}) {
+    for (size_t k = 2; k < arguments.size(); ++k) std::filesystem::remove(file(arguments[k]));
+    const ProcessResult result = qortest::runProgram(
+        "/bin/sh", {"-c", "ulimit " + limit + " && exec \"$0\" /q /x many.lib", QORBU_PATH},
+        cDir.path());
+    EXPECT_EQ(result.exitCode, 0) << limit << result.output;
+    for (size_t k = 2; k < arguments.size(); ++k) EXPECT_TRUE(exists(arguments[k])) << arguments[k];
+  }
 }
 
 // A library holds its user's only copy of its members: no road may cut it.

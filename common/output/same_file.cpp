@@ -82,17 +82,20 @@ bool isSameFile(const std::string& first, const std::string& second) {
   return resolvedPath(first) == resolvedPath(second);
 }
 
+bool isNullDevice(const struct stat& status) {
+  struct stat null {};
+  return S_ISCHR(status.st_mode) && ::stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         null.st_rdev == status.st_rdev;
+}
+
 bool isSameOutput(const std::string& first, const std::string& second) {
   if (isSameFile(first, second)) return true;
   struct stat firstStatus {};
   struct stat secondStatus {};
-  struct stat null {};
   if (::stat(first.c_str(), &firstStatus) != 0 || ::stat(second.c_str(), &secondStatus) != 0 ||
       firstStatus.st_dev != secondStatus.st_dev || firstStatus.st_ino != secondStatus.st_ino)
     return false;
-  const bool isNull = S_ISCHR(firstStatus.st_mode) && ::stat("/dev/null", &null) == 0 &&
-                      S_ISCHR(null.st_mode) && null.st_rdev == firstStatus.st_rdev;
-  return !isNull;
+  return !isNullDevice(firstStatus);
 }
 
 std::string outputOverInputText(const std::string& output, const std::string& input) {

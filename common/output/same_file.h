@@ -42,6 +42,8 @@ bool isSameFile(const std::string& first, const std::string& second);
 // device, whose reader would get both outputs run together. The null
 // device takes any number of outputs.
 bool isSameOutput(const std::string& first, const std::string& second);
+// The null device, which takes any number of outputs.
+bool isNullDevice(const struct stat& status);
 
 // The first of `inputs` (names, empty ones passed over) that is the same
 // file as `output`; null when none is.

@@ -38,7 +38,9 @@ std::optional<std::string> FileIdentities::of(const std::string& name) {
   if (::lstat(name.c_str(), &status) == 0) {
     if (S_ISLNK(status.st_mode) && ::stat(name.c_str(), &status) != 0)
       return key('p', resolvedPath(name));  // a link to no file
-    if (!S_ISREG(status.st_mode)) return std::nullopt;
+    // A pipe, socket, terminal or device named twice is one output, as
+    // isSameOutput takes it; a folder is refused when it is opened.
+    if (S_ISDIR(status.st_mode) || isNullDevice(status)) return std::nullopt;
     return fileKey(status);
   }
   const bool noEntry = errno == ENOENT;

@@ -9,11 +9,11 @@
 
 class FileIdentities {
  public:
-  // A key that two names share exactly when isSameFile takes them for one
-  // file: an existing regular file by its device and number, a name of no
-  // existing file by its absolute path (links followed, "." and ".." taken
-  // out). None for a device, a pipe or a folder, which is never one file
-  // with another.
+  // A key that two names share exactly when isSameOutput takes them for
+  // one output: an existing file, pipe or device by its device and number,
+  // a name of no existing file by its absolute path (links followed, "."
+  // and ".." taken out). None for the null device, which takes any number
+  // of outputs, and for a folder.
   std::optional<std::string> of(const std::string& name);
 
  private:

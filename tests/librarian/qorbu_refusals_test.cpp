@@ -3,6 +3,8 @@
 // longer than a header can hold, a member that would be extracted over
 // its own library or over another member, and a library that would be
 // written over a member.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 
@@ -102,6 +104,11 @@ const std::vector<Road>& roads() {
       {"ExtractTwoMembersThroughALinkToNoFile",
        {"/x", "dangling.lib"},
        "the output file 'late.o' is the same file as 'soon.o'."},
+      // pipe.lib holds fifo1.o and fifo2.o, two links to one named pipe:
+      // its reader would get both members run together.
+      {"ExtractTwoMembersIntoOnePipe",
+       {"/x", "pipe.lib"},
+       "the output file 'fifo1.o' is the same file as 'fifo2.o'."},
       {"ExtractTwoMembersOfOneName",
        {"/x", "twice.lib"},
        "the output file 'good1.o' is the same file as 'good1.o'."},
@@ -159,6 +166,10 @@ class Refusals : public QorbuRun, public ::testing::WithParamInterface<Road> {
     library("linked.lib", {"blink.o", "delay.o"});
     library("dangling.lib", {"late.o", "soon.o"});
     library("twice.lib", {"good1.o", "good1.o", "./good1.o"});
+    library("pipe.lib", {"fifo1.o", "fifo2.o"});
+    ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", file("fifo1.o"));
+    fs::create_symlink("pipe", file("fifo2.o"));
     qortest::writeFile(file("delay.o"), "old delay.o");
     fs::create_symlink("delay.o", file("blink.o"));
     fs::create_symlink("soon.o", file("late.o"));

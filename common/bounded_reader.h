@@ -26,6 +26,9 @@ class BoundedReader {
 
   // False when the file could not be opened.
   bool isOpen() const { return cFile != nullptr || cFromImage; }
+  // The file read, for a copy of its bytes from file to file; -1 for bytes
+  // given to the reader.
+  int descriptor() const { return cFile != nullptr ? ::fileno(cFile) : -1; }
   // Measured once; 0 when the length cannot be told, so that every read
   // of such a file fails.
   uint64_t length() const { return cLength; }

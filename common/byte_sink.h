@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 class ByteSink {
@@ -11,6 +12,12 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // Appends the bytes; false when they could not all be taken.
   virtual bool put(const uint8_t* bytes, size_t length) = 0;
+  // Appends the `length` bytes at `offset` of the file open as
+  // `descriptor`, copied by the system without passing through the
+  // program: how many of them the file held (fewer where it ends sooner or
+  // cannot be read there), each taken as a put would take it. None from a
+  // sink that copies no file this way: the caller reads and puts them.
+  virtual std::optional<uint64_t> copyFromFile(int descriptor, uint64_t offset, uint64_t length);
 };
 
 // Each record straight to an open file through its stdio stream.
@@ -33,6 +40,10 @@ class BlockSink : public ByteSink {
  public:
   explicit BlockSink(std::FILE* unbufferedFile);
   bool put(const uint8_t* bytes, size_t length) override;
+  // File to file in the system where both are files that allow it (a
+  // library's unchanged members, the bulk of a rewrite), read through the
+  // block elsewhere.
+  std::optional<uint64_t> copyFromFile(int descriptor, uint64_t offset, uint64_t length) override;
   // Writes what is still gathered; true when every byte put reached the file.
   bool finish();
   // Bytes the file accepted, valid after a failed finish().
@@ -41,11 +52,17 @@ class BlockSink : public ByteSink {
  private:
   void writeBlock();
   void writeBytes(const uint8_t* bytes, size_t length);
+  // One step of a copy: the bytes it copied, 0 where the source ends or
+  // the file refused them (then failed); none where the system copies no
+  // bytes between these two files, and the block must carry them.
+  std::optional<uint64_t> copyInSystem(int descriptor, uint64_t offset, uint64_t length);
+  uint64_t copyThroughBlock(int descriptor, uint64_t offset, uint64_t length);
 
   std::FILE* cFile;
   std::vector<uint8_t> cBlock;
   uint64_t cAccepted = 0;
   bool cFailed = false;
+  bool cCopiesInSystem = true;  // until the system refuses a copy
 };
 
 // Takes `limit` bytes and refuses the record that would go past them. Run

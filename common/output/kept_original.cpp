@@ -64,6 +64,12 @@ int KeptOriginal::keep(const std::string& target) {
   return 1;
 }
 
+int KeptOriginal::keepNone() {
+  release();
+  cExisted = false;
+  return 1;
+}
+
 int KeptOriginal::putBack(const std::string& target) {
   TerminationSignalsHeld held;
   if (!cExisted) return ::unlink(target.c_str()) == 0 ? 1 : 0;

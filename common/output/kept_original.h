@@ -22,6 +22,9 @@ class KeptOriginal {
   // (its old file, when there is one, kept under a second name if the
   // system makes one); 0 when the rename over it would fail.
   int keep(const std::string& target);
+  // For a target that is given a new file only where none stands: there is
+  // no old file to keep (a putBack removes the new one). 1.
+  int keepNone();
   // After the new file replaced `target`: puts the old file back, or
   // removes the new one where there was none. 1 when the target is as it
   // was; 0 when the old file could not be kept (it stays new).

@@ -1,11 +1,13 @@
 #include "replacement_file.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "same_file.h"
 #include "temporary_file.h"
+#include "unnamed_temporary.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,6 +114,7 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : cTarget(std::move(other.cTarget)),
       cTempName(std::exchange(other.cTempName, std::string())),
       cFile(std::exchange(other.cFile, nullptr)),
+      cUnnamed(std::exchange(other.cUnnamed, -1)),
       cFinished(std::exchange(other.cFinished, Finished::no)),
       cDirect(std::move(other.cDirect)),
       cOriginal(std::move(other.cOriginal)),
@@ -142,6 +145,12 @@ int ReplacementFile::open(const std::string& name, bool textMode,
   }
   if (!mayReplace(cTarget, found)) return 0;
   cReplacesFile = found.exists && S_ISREG(found.status.st_mode);
+  if (!found.exists) {
+    const UnnamedTemporary unnamed = createUnnamedBeside(cTarget, textMode);
+    cFile = unnamed.file;
+    cUnnamed = unnamed.descriptor;
+    if (cFile != nullptr) return 1;
+  }
   Temporary temporary = createTemporaryBeside(cTarget, textMode);
   cFile = temporary.file;
   cTempName = std::move(temporary.name);
@@ -176,9 +185,24 @@ int ReplacementFile::prepare() {
   }
   finishWriting();
   const bool closed = std::exchange(cFinished, Finished::no) == Finished::whole;
-  if (closed && cOriginal.keep(cTarget)) return 1;
+  // A temporary with no name lands only where no file stands (see land):
+  // nothing is there to keep.
+  if (closed && (cUnnamed >= 0 ? cOriginal.keepNone() : cOriginal.keep(cTarget))) return 1;
   discard();
   return 0;
+}
+
+int ReplacementFile::landUnnamed() {
+  const int unnamed = std::exchange(cUnnamed, -1);
+  int landed = nameUnnamed(unnamed, cTarget);
+  // A file came to the target after it was opened: it is kept and the new
+  // content moved over it, as over a file that stood there from the start.
+  if (!landed && errno == EEXIST && cOriginal.keep(cTarget)) {
+    cTempName = nameUnnamedBeside(unnamed, cTarget);
+    landed = !cTempName.empty() && landTemporary();
+  }
+  ::close(unnamed);
+  return landed;
 }
 
 void ReplacementFile::finishWriting() {
@@ -192,12 +216,18 @@ void ReplacementFile::finishWriting() {
 int ReplacementFile::land() {
   if (cDirect.isOpen()) {
     cLanded = cDirect.land() != 0;
+  } else if (cUnnamed >= 0) {
+    cLanded = landUnnamed() != 0;
   } else if (!cTempName.empty()) {
-    keepPermissions(cTarget, cOriginal, cTempName);
-    const std::string temporary = std::exchange(cTempName, std::string());
-    cLanded = moveTemporaryOver(temporary, cTarget) != 0;
+    cLanded = landTemporary() != 0;
   }
   return cLanded ? 1 : 0;
+}
+
+int ReplacementFile::landTemporary() {
+  keepPermissions(cTarget, cOriginal, cTempName);
+  const std::string temporary = std::exchange(cTempName, std::string());
+  return moveTemporaryOver(temporary, cTarget);
 }
 
 int ReplacementFile::undo() {
@@ -226,6 +256,7 @@ void ReplacementFile::discard() {
   cFile = nullptr;
   cFinished = Finished::no;
   cDirect.discard();
+  dropUnnamed(cUnnamed);
   discardTemporary(cTempName);
   cTempName.clear();
 }

@@ -1,6 +1,7 @@
 // Writing an output file so that a failed run never leaves the user's old
 // file destroyed: the new content goes to a temporary beside the target and
-// is moved over it only when complete. Seen from outside, replacing behaves
+// is moved over it only when complete (for a target not there yet, a
+// temporary with no name where the system makes one, named as the target). Seen from outside, replacing behaves
 // like a plain open for writing: a name that such an open would refuse is
 // refused, a link is written through (the link stays, and a link to a file
 // not there yet creates that file), and the replaced file keeps its
@@ -48,7 +49,8 @@ class ReplacementFile {
 
   // The file to write through; never opened again by name.
   std::FILE* file() const { return cFile; }
-  // The name written: the temporary, or the target itself.
+  // The name written: the temporary (empty for one with no name), or the
+  // target itself.
   const std::string& writeName() const { return cDirect.isOpen() ? cTarget : cTempName; }
   // Written into a pipe, a device or a standard stream: what it takes
   // cannot be taken back, and writing may wait for its reader.
@@ -89,10 +91,17 @@ class ReplacementFile {
  private:
   // Takes the target that `cDirect` opened (its 1) as the file to write.
   int writeDirectly(int opened);
+  // The landings of an unnamed temporary (named as the target) and of a
+  // named one (moved over it): 1 when the target holds the new content.
+  int landUnnamed();
+  int landTemporary();
 
   std::string cTarget;    // the file behind the name (a link is followed)
   std::string cTempName;  // empty when writing the target directly
   std::FILE* cFile = nullptr;
+  // A temporary with no name (unnamed_temporary.h), for a target that did
+  // not exist when opened: named as the target when it lands; -1 for none.
+  int cUnnamed = -1;
   // Set by finishWriting: the temporary is closed, and whether it took its
   // whole content.
   enum class Finished { no, whole, cutShort };

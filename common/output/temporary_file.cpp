@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <system_error>
 
@@ -24,8 +25,7 @@ constexpr int kSuffixLength = 6;
 // program between the two cannot leave the file behind. A table that is
 // full is a failure to make the file, as one of too many open files is.
 // `make` makes the file under `name`: 0, or the error.
-template <class Make>
-int makeAndRemember(const std::string& name, Make make) {
+int makeAndRemember(const std::string& name, const std::function<int(const std::string&)>& make) {
   static const bool registered = std::atexit(discardAllTemporaries) == 0;
   (void)registered;
   TerminationSignalsHeld held;
@@ -63,33 +63,37 @@ std::string generatedName() {
   return name;
 }
 
-// A fresh name in the folder of `target`, made by `make` (0, or the error:
-// EEXIST for a name already taken, which is passed over for another). The
-// name, or empty with the error of the last try in `failure`.
-template <class Make>
-std::string makeBeside(const std::string& target, Make make, int& failure) {
+}  // namespace
+
+std::string makeTemporaryBeside(const std::string& target,
+                                const std::function<int(const std::string&)>& make,
+                                int* failure) {
   const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  int last = 0;
+  std::string made;
   for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
     const std::string name = (folder / generatedName()).string();
-    failure = makeAndRemember(name, make);
-    if (failure == 0) return name;
-    if (failure != EEXIST) break;
+    last = makeAndRemember(name, make);
+    if (last == 0) {
+      made = name;
+      break;
+    }
+    if (last != EEXIST) break;
   }
-  return std::string();
+  if (failure != nullptr) *failure = last;
+  return made;
 }
-
-}  // namespace
 
 Temporary createTemporaryBeside(const std::string& target, bool textMode) {
   Temporary made;
-  made.name = makeBeside(
+  made.name = makeTemporaryBeside(
       target,
       [&made, textMode](const std::string& name) {
         errno = 0;
         made.file = std::fopen(name.c_str(), textMode ? "wx" : "wbx");
         return made.file != nullptr ? 0 : errno != 0 ? errno : EIO;
       },
-      made.failure);
+      &made.failure);
   if (made.name.empty() && made.file != nullptr) {
     std::fclose(made.file);  // made, but the table was full: removed again
     made.file = nullptr;
@@ -98,13 +102,9 @@ Temporary createTemporaryBeside(const std::string& target, bool textMode) {
 }
 
 std::string linkBeside(const std::string& target) {
-  int failure = 0;
-  return makeBeside(
-      target,
-      [&target](const std::string& name) {
-        return writerSystemCalls().link(target.c_str(), name.c_str()) == 0 ? 0 : errno;
-      },
-      failure);
+  return makeTemporaryBeside(target, [&target](const std::string& name) {
+    return writerSystemCalls().link(target.c_str(), name.c_str()) == 0 ? 0 : errno;
+  });
 }
 
 void restartTemporaryNames(uint64_t seed) { nameSource().seed(seed); }

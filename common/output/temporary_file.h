@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // A temporary made for a target: its file open for writing and its name,
@@ -25,6 +26,15 @@ struct Temporary {
 // discarded, the temporary is removed when the program ends, whatever road
 // it ends on, a signal that ends it included.
 Temporary createTemporaryBeside(const std::string& target, bool textMode = false);
+
+// Makes a file under a fresh generated name beside `target` (as above:
+// entered with the temporaries, a taken name passed over) through `make`,
+// which makes it under the name given and answers 0 or the error (EEXIST
+// for a name already taken). The name; empty when none could be made, with
+// the error of the last try in `failure` when given.
+std::string makeTemporaryBeside(const std::string& target,
+                                const std::function<int(const std::string&)>& make,
+                                int* failure = nullptr);
 
 // Makes a second, hidden name of the existing file `target` beside it (a
 // hard link under a name like a temporary's), entered with the temporaries

@@ -5,8 +5,20 @@
 
 #include <cstdio>
 
+namespace {
+
+int openUnnamed(const char* folder, int flags, mode_t mode) { return ::open(folder, flags, mode); }
+
+}  // namespace
+
 WriterSystemCalls& writerSystemCalls() {
-  static WriterSystemCalls calls = {::write,  ::ftruncate, ::fallocate,
-                                    ::rename, ::link,      ::readlink};
+  static WriterSystemCalls calls = {.write = ::write,
+                                    .ftruncate = ::ftruncate,
+                                    .fallocate = ::fallocate,
+                                    .rename = ::rename,
+                                    .link = ::link,
+                                    .linkat = ::linkat,
+                                    .openUnnamed = openUnnamed,
+                                    .readlink = ::readlink};
   return calls;
 }

@@ -5,6 +5,7 @@
 // own call.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -15,6 +16,10 @@ struct WriterSystemCalls {
   int (*fallocate)(int descriptor, int mode, off_t offset, off_t length);
   int (*rename)(const char* from, const char* to);
   int (*link)(const char* existing, const char* added);
+  // Gives an open file with no name a name (linkat).
+  int (*linkat)(int fromFolder, const char* from, int toFolder, const char* to, int flags);
+  // Makes a file with no name in a folder (an open with O_TMPFILE).
+  int (*openUnnamed)(const char* folder, int flags, mode_t mode);
   ssize_t (*readlink)(const char* name, char* target, size_t size);
 };
 

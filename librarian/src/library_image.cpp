@@ -176,6 +176,12 @@ bool LibraryImage::putMember(ByteSink& sink, Member& member, bool recordByRecord
 bool LibraryImage::copyFromLibrary(ByteSink& sink, uint64_t start, uint64_t end) {
   const std::span<const uint8_t> held = cSource->heldBytes();
   if (!held.empty() && end <= held.size()) return sink.put(held.data() + start, end - start);
+  if (const std::optional<uint64_t> copied =
+          sink.copyFromFile(cSource->descriptor(), start, end - start)) {
+    if (*copied == end - start) return true;
+    reportMissingMember(cName);
+    return false;
+  }
   cCopyBuffer.resize(static_cast<size_t>(std::min<uint64_t>(kCopyPiece, end - start)));
   for (uint64_t at = start; at < end;) {
     const size_t piece = static_cast<size_t>(std::min<uint64_t>(cCopyBuffer.size(), end - at));

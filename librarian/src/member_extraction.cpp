@@ -22,7 +22,7 @@ namespace {
 const char* const kContext = "Archiver::cmdExtract";
 
 // Descriptors kept for what the program opens besides the members' files.
-constexpr rlim_t kOtherFiles = 32;
+constexpr rlim_t kOtherFiles = 128;
 
 enum class Step { write, writtenBefore, unsafeName, theLibrary };
 

@@ -4,7 +4,11 @@
 // where it stopped.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,57 @@ TEST(BlockSink, AFileThatTakesNothingAcceptedNothing) {
   EXPECT_FALSE(sink.finish());
   EXPECT_EQ(sink.accepted(), 0u);
   std::fclose(full);
+}
+
+// Bytes copied from a file land between the records put around them, file
+// to file in the system where it can, through the block into a pipe; a
+// source that ends sooner says how much it held, and a file that takes
+// nothing takes no copy either.
+TEST(BlockSink, CopiesFromAFileLandBetweenTheRecords) {
+  qortest::ScratchDir dir;
+  const std::string sourceBytes(reinterpret_cast<const char*>(filled(700000, 9).data()), 700000);
+  qortest::writeFile(dir.file("source.bin"), sourceBytes);
+  const int source = ::open(dir.file("source.bin").c_str(), O_RDONLY);
+  ASSERT_GE(source, 0);
+  const std::vector<uint8_t> small = filled(7, 1);
+  const std::string smallText(small.begin(), small.end());
+  for (const std::string output : {"file", "pipe", "full"}) {
+    std::FILE* file = nullptr;
+    int ends[2] = {-1, -1};
+    std::future<std::string> read;
+    if (output == "file") file = std::fopen(dir.file("out.bin").c_str(), "wb");
+    if (output == "full") file = std::fopen("/dev/full", "wb");
+    if (output == "pipe" && ::pipe(ends) == 0) {
+      file = ::fdopen(ends[1], "wb");
+      read = std::async(std::launch::async, [reader = ends[0]] {
+        std::string got;
+        char piece[65536];
+        for (ssize_t n; (n = ::read(reader, piece, sizeof piece)) > 0;) got.append(piece, n);
+        ::close(reader);
+        return got;
+      });
+    }
+    ASSERT_NE(file, nullptr) << output;
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    BlockSink sink(file);
+    sink.put(small.data(), small.size());
+    EXPECT_EQ(sink.copyFromFile(source, 1000, 500000), 500000u) << output;
+    sink.put(small.data(), small.size());
+    // Past the end: the 100 bytes the file holds there, whatever sink took.
+    const uint64_t held = output == "full" ? 1000u : 100u;
+    EXPECT_EQ(sink.copyFromFile(source, 699900, 1000), held) << output;
+    EXPECT_EQ(sink.finish(), output != "full") << output;
+    const std::string expected =
+        smallText + sourceBytes.substr(1000, 500000) + smallText + sourceBytes.substr(699900);
+    EXPECT_EQ(sink.accepted(), output == "full" ? 0u : expected.size()) << output;
+    std::fclose(file);
+    if (output == "file") {
+      EXPECT_EQ(qortest::readFile(dir.file("out.bin")), expected);
+    } else if (output == "pipe") {
+      EXPECT_EQ(read.get(), expected);
+    }
+  }
+  ::close(source);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -248,6 +249,81 @@ TEST(ReplacementFile, NameAtTheLengthLimitStillGetsATemporary) {
   ASSERT_EQ(output.commit(), 1);
   EXPECT_EQ(readFile(target), "replaced");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+namespace {
+
+size_t entriesIn(const qortest::ScratchDir& dir) {
+  return static_cast<size_t>(
+      std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()));
+}
+
+}  // namespace
+
+// A file not there yet is written where no folder lists it and appears
+// whole under its name when it lands: until then the folder shows nothing,
+// and a kill that no handler sees leaves nothing either. Where the system
+// makes no such file, a named temporary does the same work.
+TEST(ReplacementFile, ANewFileIsWrittenUnlistedUntilItLands) {
+  for (const Call call : {Call::None, Call::Unnamed}) {
+    qortest::ScratchDir dir;
+    const std::string target = dir.file("new.o");
+    {
+      WriterFaults faults(call, 0, EOPNOTSUPP);
+      ReplacementFile output;
+      ASSERT_EQ(output.open(target), 1);
+      ASSERT_EQ(output.writeText("new"), 1);
+      output.finishWriting();
+      EXPECT_EQ(entriesIn(dir), call == Call::None ? 0u : 1u);
+      ASSERT_EQ(output.commit(), 1);
+    }
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(entriesIn(dir), 1u);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<mode_t>(fs::status(target).permissions()), 0666 & ~mask);
+  }
+  qortest::ScratchDir dir;
+  const std::string target = dir.file("new.o");
+  const auto killedWhileWriting = [&target] {
+    ReplacementFile output;
+    if (!output.open(target) || !output.writeText("new")) std::_Exit(2);
+    output.finishWriting();
+    std::raise(SIGKILL);
+  };
+  EXPECT_EXIT(killedWhileWriting(), ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(entriesIn(dir), 0u);
+}
+
+// Each unnamed file holds a descriptor until its set lands: they stop short
+// of the limit on open files, leaving room for the program's other files,
+// and the outputs past them get named temporaries, closed once written.
+TEST(OutputSet, UnnamedFilesLeaveDescriptorsForTheProgram) {
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit few = saved;
+  few.rlim_cur = 128;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+  qortest::ScratchDir dir;
+  {
+    OutputSet outputs;
+    for (int k = 0; k < 300; ++k) {
+      ReplacementFile& output = outputs.add([] {});
+      ASSERT_EQ(output.open(dir.file("m" + std::to_string(k) + ".o")), 1) << k;
+      ASSERT_EQ(output.writeText(std::to_string(k)), 1);
+      output.finishWriting();
+    }
+    std::vector<int> others;
+    for (int k = 0; k < 32; ++k) others.push_back(::open("/dev/null", O_RDONLY));
+    for (const int other : others) {
+      EXPECT_GE(other, 0);
+      if (other >= 0) ::close(other);
+    }
+    EXPECT_EQ(outputs.commitAll(), 1);
+  }
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(entriesIn(dir), 300u);
+  EXPECT_EQ(readFile(dir.file("m299.o")), "299");
 }
 
 // Before a file is written where it stands (here a pipe, which is never

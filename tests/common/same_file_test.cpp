@@ -191,19 +191,28 @@ TEST(OutputSet, CommitsAllOrLeavesTheOldFiles) {
     bool folderMeanwhile;  // the second target made a folder once the first landed
     Call call;
     int after;
-    bool firstIsNew;  // a.o did not exist before
+    bool firstIsNew;   // a.o did not exist before
+    bool firstComes;   // ... but was made by someone else once opened
     bool commit;
     bool landed;
   } cases[] = {
-      {"AllLand", -1, false, Call::None, 0, false, true, true},
-      {"AllLandWithoutSecondNames", -1, false, Call::Link, 0, false, true, true},
-      {"NoCommit", -1, false, Call::None, 0, false, false, false},
-      {"FirstTargetIsAFolder", 0, false, Call::None, 0, false, true, false},
-      {"SecondTargetIsAFolder", 1, false, Call::None, 0, false, true, false},
-      {"SecondTargetIsAFolderWithoutSecondNames", 1, false, Call::Link, 0, false, true, false},
-      {"SecondMoveRefused", -1, false, Call::Rename, 1, false, true, false},
-      {"SecondTargetBecomesAFolder", -1, true, Call::None, 0, false, true, false},
-      {"NewFirstOutputRemovedAgain", -1, false, Call::Rename, 1, true, true, false},
+      {"AllLand", -1, false, Call::None, 0, false, false, true, true},
+      {"AllLandWithoutSecondNames", -1, false, Call::Link, 0, false, false, true, true},
+      {"NoCommit", -1, false, Call::None, 0, false, false, false, false},
+      {"FirstTargetIsAFolder", 0, false, Call::None, 0, false, false, true, false},
+      {"SecondTargetIsAFolder", 1, false, Call::None, 0, false, false, true, false},
+      {"SecondTargetIsAFolderWithoutSecondNames", 1, false, Call::Link, 0, false, false, true,
+       false},
+      {"SecondMoveRefused", -1, false, Call::Rename, 1, false, false, true, false},
+      {"SecondTargetBecomesAFolder", -1, true, Call::None, 0, false, false, true, false},
+      {"NewFirstOutputRemovedAgain", -1, false, Call::Rename, 1, true, false, true, false},
+      {"NewFirstOutputWithoutUnnamedFiles", -1, false, Call::Unnamed, 0, true, false, true, true},
+      // A file that came meanwhile is replaced as one that stood there (the
+      // naming that finds it, a second name, the move) and comes back when
+      // the second output fails to land.
+      {"FirstTargetCameMeanwhile", -1, false, Call::None, 0, true, true, true, true},
+      {"FirstTargetCameMeanwhileAndComesBack", -1, false, Call::Rename, 3, true, true, true,
+       false},
   };
   for (const auto& c : cases) {
     qortest::ScratchDir dir;
@@ -219,6 +228,7 @@ TEST(OutputSet, CommitsAllOrLeavesTheOldFiles) {
         ASSERT_EQ(output.open(name), 1);
         ASSERT_EQ(output.writeText("new"), 1);
       }
+      if (c.firstComes) writeFile(names[0], "old");
       if (c.folderBefore >= 0) {
         fs::remove(names[c.folderBefore]);
         fs::create_directory(names[c.folderBefore]);
@@ -249,7 +259,7 @@ TEST(OutputSet, CommitsAllOrLeavesTheOldFiles) {
         continue;
       }
       ++expected;
-      if (c.firstIsNew && !c.landed && name == names[0]) {
+      if (c.firstIsNew && !c.firstComes && !c.landed && name == names[0]) {
         EXPECT_FALSE(fs::exists(name)) << c.name;
         --expected;
         continue;

@@ -16,8 +16,10 @@ namespace qortest {
 class WriterFaults {
  public:
   // The call that fails; a short write takes half of what it is given
-  // before it fails.
-  enum class Call { None, Write, ShortWrite, Truncate, Reserve, Rename, Link, ReadLink };
+  // before it fails. Rename is any landing: the move of a named temporary
+  // or the naming of an unnamed one. Unnamed is the making of an unnamed
+  // temporary, as on a file system that has none.
+  enum class Call { None, Write, ShortWrite, Truncate, Reserve, Rename, Link, ReadLink, Unnamed };
 
   // `call` fails from its `after`-th use on (0: the first) with `failure`.
   WriterFaults(Call call, int after, int failure) : cSaved(writerSystemCalls()) {
@@ -31,7 +33,11 @@ class WriterFaults {
       case Call::ShortWrite: calls.write = failingWrite; break;
       case Call::Truncate: calls.ftruncate = failingTruncate; break;
       case Call::Reserve: calls.fallocate = failingReserve; break;
-      case Call::Rename: calls.rename = failingRename; break;
+      case Call::Rename:
+        calls.rename = failingRename;
+        calls.linkat = failingLinkAt;
+        break;
+      case Call::Unnamed: calls.openUnnamed = failingOpenUnnamed; break;
       case Call::Link: calls.link = failingLink; break;
       case Call::ReadLink: calls.readlink = failingReadLink; break;
     }
@@ -76,6 +82,13 @@ class WriterFaults {
   }
   static int failingLink(const char* existing, const char* added) {
     return failsNow() ? -1 : ::link(existing, added);
+  }
+  static int failingLinkAt(int fromFolder, const char* from, int toFolder, const char* to,
+                           int flags) {
+    return failsNow() ? -1 : ::linkat(fromFolder, from, toFolder, to, flags);
+  }
+  static int failingOpenUnnamed(const char* folder, int flags, mode_t mode) {
+    return failsNow() ? -1 : ::open(folder, flags, mode);
   }
   static ssize_t failingReadLink(const char* name, char* target, size_t size) {
     return failsNow() ? -1 : ::readlink(name, target, size);

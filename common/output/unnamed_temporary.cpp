@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "temporary_file.h"
@@ -40,6 +42,52 @@ std::string folderOf(const std::string& target) {
 // refuses that to us, the name of the descriptor's entry in /proc can.
 bool gByDescriptorRefused = false;
 
+#if defined(__GLIBC__)
+// The stream over an unnamed file is one of the C library's streams over
+// our own functions: closing it leaves the descriptor open for the naming,
+// and making it asks the system nothing, where a second descriptor for a
+// plain stream costs three calls more for every output. The descriptor is
+// the stream's cookie.
+int descriptorOf(void* cookie) { return static_cast<int>(reinterpret_cast<intptr_t>(cookie)); }
+
+// The whole piece, or how much of it the file took before it failed (the
+// stream counts a short write as its error).
+ssize_t writeWhole(void* cookie, const char* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t taken = ::write(descriptorOf(cookie), bytes + done, size - done);
+    if (taken < 0 && errno == EINTR) continue;
+    if (taken <= 0) break;
+    done += static_cast<size_t>(taken);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+int seekTo(void* cookie, off64_t* offset, int whence) {
+  const off64_t reached = ::lseek64(descriptorOf(cookie), *offset, whence);
+  if (reached < 0) return -1;
+  *offset = reached;
+  return 0;
+}
+
+int leaveOpen(void*) { return 0; }
+
+std::FILE* streamOver(int descriptor, bool) {
+  const cookie_io_functions_t functions = {nullptr, writeWhole, seekTo, leaveOpen};
+  return ::fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(descriptor)), "w", functions);
+}
+#else
+// Elsewhere a plain stream over a second descriptor, which its closing
+// takes along.
+std::FILE* streamOver(int descriptor, bool textMode) {
+  const int second = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (second < 0) return nullptr;
+  std::FILE* file = ::fdopen(second, textMode ? "w" : "wb");
+  if (file == nullptr) ::close(second);
+  return file;
+}
+#endif
+
 }  // namespace
 
 UnnamedTemporary createUnnamedBeside(const std::string& target, bool textMode) {
@@ -48,11 +96,8 @@ UnnamedTemporary createUnnamedBeside(const std::string& target, bool textMode) {
   const int descriptor = writerSystemCalls().openUnnamed(folderOf(target).c_str(),
                                                         O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (descriptor < 0) return made;
-  const int written = leavesSpareDescriptors(descriptor) ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0)
-                                                         : -1;
-  std::FILE* file = written >= 0 ? ::fdopen(written, textMode ? "w" : "wb") : nullptr;
+  std::FILE* file = leavesSpareDescriptors(descriptor) ? streamOver(descriptor, textMode) : nullptr;
   if (file == nullptr) {
-    if (written >= 0) ::close(written);
     ::close(descriptor);
     return made;
   }

@@ -12,7 +12,7 @@
 #include <string>
 
 struct UnnamedTemporary {
-  std::FILE* file = nullptr;  // written through; closing it keeps `descriptor`
+  std::FILE* file = nullptr;  // written through; closing it leaves `descriptor` open
   int descriptor = -1;        // the file itself, until it is named or dropped
 };
 

@@ -263,21 +263,33 @@ size_t entriesIn(const qortest::ScratchDir& dir) {
 // A file not there yet is written where no folder lists it and appears
 // whole under its name when it lands: until then the folder shows nothing,
 // and a kill that no handler sees leaves nothing either. Where the system
-// makes no such file, a named temporary does the same work.
+// makes no such file, a named temporary does the same work; where it names
+// none by its descriptor alone, the descriptor's entry in /proc names it.
 TEST(ReplacementFile, ANewFileIsWrittenUnlistedUntilItLands) {
-  for (const Call call : {Call::None, Call::Unnamed}) {
+  const struct {
+    Call call;
+    int failure;
+    size_t listedBeforeLanding;
+  } cases[] = {{Call::None, 0, 0}, {Call::Unnamed, EOPNOTSUPP, 1}, {Call::Unnamed, EISDIR, 1},
+               {Call::NamingByDescriptor, ENOENT, 0}};
+  for (const auto& c : cases) {
     qortest::ScratchDir dir;
     const std::string target = dir.file("new.o");
     {
-      WriterFaults faults(call, 0, EOPNOTSUPP);
+      WriterFaults faults(c.call, 0, c.failure);
       ReplacementFile output;
       ASSERT_EQ(output.open(target), 1);
+      // Past the stream's buffer, and moved back to its start, as an
+      // object's writer does.
+      const std::string content(20000, 'n');
+      ASSERT_EQ(output.writeText(content), 1);
+      ASSERT_EQ(std::fseek(output.file(), 0, SEEK_SET), 0);
       ASSERT_EQ(output.writeText("new"), 1);
       output.finishWriting();
-      EXPECT_EQ(entriesIn(dir), call == Call::None ? 0u : 1u);
+      EXPECT_EQ(entriesIn(dir), c.listedBeforeLanding) << c.failure;
       ASSERT_EQ(output.commit(), 1);
     }
-    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(readFile(target), "new" + std::string(20000 - 3, 'n')) << c.failure;
     EXPECT_EQ(entriesIn(dir), 1u);
     const mode_t mask = ::umask(0);
     ::umask(mask);

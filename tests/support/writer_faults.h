@@ -18,8 +18,21 @@ class WriterFaults {
   // The call that fails; a short write takes half of what it is given
   // before it fails. Rename is any landing: the move of a named temporary
   // or the naming of an unnamed one. Unnamed is the making of an unnamed
-  // temporary, as on a file system that has none.
-  enum class Call { None, Write, ShortWrite, Truncate, Reserve, Rename, Link, ReadLink, Unnamed };
+  // temporary, as on a file system that has none. NamingByDescriptor is the
+  // naming of an unnamed file by its descriptor alone, which an older
+  // system refuses to all but the superuser.
+  enum class Call {
+    None,
+    Write,
+    ShortWrite,
+    Truncate,
+    Reserve,
+    Rename,
+    Link,
+    ReadLink,
+    Unnamed,
+    NamingByDescriptor
+  };
 
   // `call` fails from its `after`-th use on (0: the first) with `failure`.
   WriterFaults(Call call, int after, int failure) : cSaved(writerSystemCalls()) {
@@ -38,6 +51,7 @@ class WriterFaults {
         calls.linkat = failingLinkAt;
         break;
       case Call::Unnamed: calls.openUnnamed = failingOpenUnnamed; break;
+      case Call::NamingByDescriptor: calls.linkat = failingNamingByDescriptor; break;
       case Call::Link: calls.link = failingLink; break;
       case Call::ReadLink: calls.readlink = failingReadLink; break;
     }
@@ -86,6 +100,11 @@ class WriterFaults {
   static int failingLinkAt(int fromFolder, const char* from, int toFolder, const char* to,
                            int flags) {
     return failsNow() ? -1 : ::linkat(fromFolder, from, toFolder, to, flags);
+  }
+  static int failingNamingByDescriptor(int fromFolder, const char* from, int toFolder,
+                                       const char* to, int flags) {
+    if ((flags & AT_EMPTY_PATH) != 0 && failsNow()) return -1;
+    return ::linkat(fromFolder, from, toFolder, to, flags);
   }
   static int failingOpenUnnamed(const char* folder, int flags, mode_t mode) {
     return failsNow() ? -1 : ::open(folder, flags, mode);

@@ -11,7 +11,9 @@
 //    beside it (a hard link); where the system makes none, the move over it
 //    is checked instead (a folder, a mount point, a folder we may not
 //    change, another user's file in a sticky folder) and refused now if it
-//    would fail. Any failure here ends the set with every file old.
+//    would fail. A target that was not there when its output was opened
+//    has its content in a file with no name (unnamed_temporary.h) and
+//    nothing to keep. Any failure here ends the set with every file old.
 // 2. Streams (pipes, devices, the program's own output), one after another
 //    in the order added, each opened only now, as a shell's redirection
 //    opens it (a pipe waits for its reader), and written whole behind what
@@ -19,11 +21,13 @@
 //    streams go before any file, while a failure or a signal still finds
 //    every file old.
 // 3. Files, in the order added, with the signals that end the program held:
-//    each temporary is moved over its target, each file in place written
-//    and cut to its new length. When one fails, every file already landed
-//    is undone (a kept old file moved back, a new file that had no old one
-//    removed, a file in place given its old content and length), still with
-//    the signals held, and the run reports the failure.
+//    each temporary is moved over its target, each unnamed one named as
+//    its target (one that finds a file come there meanwhile keeps it under
+//    a second name and is moved over it instead), each file in place
+//    written and cut to its new length. When one fails, every file already
+//    landed is undone (a kept old file moved back, a new file that had no
+//    old one removed, a file in place given its old content and length),
+//    still with the signals held, and the run reports the failure.
 // 4. Settle: the second names are removed and the old contents let go;
 //    only then are the signals let through.
 //

@@ -77,7 +77,8 @@ class ReplacementFile {
   // old content and makes sure the whole new content has room (the file
   // size limit, space on the disk) without changing a byte of the old one;
   // for a replacement, it keeps the old file under a second name, or finds
-  // out that the move over it would fail; after its 0 the write is
+  // out that the move over it would fail (an unnamed temporary has none to
+  // keep: it is named only where no file stands); after its 0 the write is
   // abandoned. `land` puts the new content in place (a failure
   // leaves the old file). `undo` puts back the old file of one that
   // landed; `settle` lets the kept old file go once the whole set landed.

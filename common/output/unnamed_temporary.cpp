@@ -42,6 +42,14 @@ std::string folderOf(const std::string& target) {
 // refuses that to us, the name of the descriptor's entry in /proc can.
 bool gByDescriptorRefused = false;
 
+// An older system names an unnamed file by its descriptor alone only for
+// the superuser, and otherwise through /proc: without /proc, no file is
+// made that might not be named, and the outputs get named temporaries.
+bool namingIsSure() {
+  static const bool sure = ::access("/proc/self/fd", X_OK) == 0;
+  return sure;
+}
+
 #if defined(__GLIBC__)
 // The stream over an unnamed file is one of the C library's streams over
 // our own functions: closing it leaves the descriptor open for the naming,
@@ -93,6 +101,7 @@ std::FILE* streamOver(int descriptor, bool textMode) {
 UnnamedTemporary createUnnamedBeside(const std::string& target, bool textMode) {
   UnnamedTemporary made;
 #ifdef O_TMPFILE
+  if (!namingIsSure()) return made;
   const int descriptor = writerSystemCalls().openUnnamed(folderOf(target).c_str(),
                                                         O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (descriptor < 0) return made;

@@ -34,6 +34,10 @@ class Coff {
 
   // Reading. Each reports one error and gives no object on failure.
   static std::unique_ptr<Coff> make(const std::string& fileName);
+  // The same, the file read whole in one go first where it holds no more
+  // than `heldUpTo` bytes: an object whose section headers, raw data and
+  // records lie far apart is then not read piece by piece.
+  static std::unique_ptr<Coff> make(const std::string& fileName, uint64_t heldUpTo);
   // Parses the image that starts at baseOffset of an open binary file (a
   // library member); the file stays open.
   static std::unique_ptr<Coff> make(std::FILE* file, uint64_t baseOffset, const std::string& name);

@@ -342,11 +342,16 @@ std::unique_ptr<Coff> Coff::make(std::FILE* file, uint64_t baseOffset, const std
   return make(source, baseOffset, name);
 }
 
-std::unique_ptr<Coff> Coff::make(const std::string& fileName) {
+std::unique_ptr<Coff> Coff::make(const std::string& fileName) { return make(fileName, 0); }
+
+std::unique_ptr<Coff> Coff::make(const std::string& fileName, uint64_t heldUpTo) {
   BoundedReader source(fileName);
   if (!source.isOpen()) {
     reportError(MAKE_CONTEXT, "Could not open Coff file '", fileName, "' for reading.");
     return nullptr;
   }
+  // Where it cannot be held (too large, no memory), it is read piece by
+  // piece as any other.
+  if (heldUpTo > 0) (void)source.holdWholeFile(heldUpTo);
   return make(source, 0, fileName);
 }

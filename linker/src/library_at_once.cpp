@@ -10,14 +10,13 @@
 #include "bounded_reader.h"
 #include "coff.h"
 #include "diagnostics.h"
+#include "objects_at_once.h"
 #include "each_at_once.h"
 
 namespace {
 
 // Fewer members than this are read one after another.
 constexpr size_t kMembersForThreads = 64;
-// A larger library is read as one reader reads it, a window at a time.
-constexpr uint64_t kMostHeldBytes = uint64_t{1} << 28;
 
 struct MemberImage {
   std::string name;
@@ -75,7 +74,7 @@ std::optional<std::vector<std::unique_ptr<Coff>>> membersAtOnce(const std::strin
   BoundedReader reader(path);
   {
     SilentReports reports;
-    if (!reader.isOpen() || !reader.holdWholeFile(kMostHeldBytes)) return std::nullopt;
+    if (!reader.isOpen() || !reader.holdWholeFile(kMostHeldInputBytes)) return std::nullopt;
   }
   const std::span<const uint8_t> held = reader.heldBytes();
   const std::optional<std::vector<MemberImage>> images = memberImages(held);

@@ -110,7 +110,7 @@ int Linker::findObjectFiles(std::string& error) {
   for (size_t i = 0; i < paths.size(); ++i) {
     if (!objects[i]) {
       // Read here again, so that its reports come in order.
-      objects[i] = Coff::make(paths[i]);
+      objects[i] = readObject(paths[i]);
       if (!objects[i]) return 0;
       // Later phases index the tables by what the file says; a file whose
       // indexes do not hold is not linked.

@@ -12,7 +12,7 @@ constexpr size_t kObjectsForThreads = 32;
 std::unique_ptr<Coff> readQuietly(const std::string& path) {
   SilentReports reports;
   try {
-    std::unique_ptr<Coff> object = Coff::make(path);
+    std::unique_ptr<Coff> object = readObject(path);
     if (object && object->verify() != 0 && !reports.any()) return object;
   } catch (const SilencedFatal&) {
     // The caller's own read of the file makes the fatal report.
@@ -21,6 +21,10 @@ std::unique_ptr<Coff> readQuietly(const std::string& path) {
 }
 
 }  // namespace
+
+std::unique_ptr<Coff> readObject(const std::string& path) {
+  return Coff::make(path, kMostHeldInputBytes);
+}
 
 std::vector<std::unique_ptr<Coff>> readObjectsAtOnce(const std::vector<std::string>& paths) {
   std::vector<std::unique_ptr<Coff>> objects(paths.size());

@@ -13,6 +13,15 @@
 
 #include "coff.h"
 
+// The largest input file that the linker reads whole, in one go; a larger
+// one is read a window at a time, as any reader reads it.
+constexpr uint64_t kMostHeldInputBytes = uint64_t{1} << 28;
+
+// One object file of the link, read whole where it is not too large (an
+// object of thousands of sections is then not read again for each one):
+// Coff::make, with its reports.
+std::unique_ptr<Coff> readObject(const std::string& path);
+
 // For each path, in order: its object, read and verified without a report,
 // or none where reading or checking it reported anything. A handful of
 // objects is not worth the threads: then every answer is none.

@@ -10,8 +10,8 @@
 #include "bounded_reader.h"
 #include "coff.h"
 #include "diagnostics.h"
-#include "objects_at_once.h"
 #include "each_at_once.h"
+#include "objects_at_once.h"
 
 namespace {
 

@@ -5,18 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <utility>
 
 #include "temporary_file.h"
 #include "temporary_registry.h"
 
 namespace {
-
-std::string folderOf(const std::string& target) {
-  const std::string folder = std::filesystem::path(target).parent_path().string();
-  return folder.empty() ? "." : folder;
-}
 
 // A file mounted over its name (a bind mount) cannot be renamed over. The
 // devices of the file and its folder do not tell: a layered file system

@@ -65,6 +65,12 @@ std::string generatedName() {
 
 }  // namespace
 
+std::string folderOf(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : target.substr(0, slash);
+}
+
 std::string makeTemporaryBeside(const std::string& target,
                                 const std::function<int(const std::string&)>& make,
                                 int* failure) {

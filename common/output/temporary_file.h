@@ -27,6 +27,10 @@ struct Temporary {
 // it ends on, a signal that ends it included.
 Temporary createTemporaryBeside(const std::string& target, bool textMode = false);
 
+// The folder that holds `target`, where its temporaries are made: the name
+// up to its last slash, as the system splits it ("." for a plain name).
+std::string folderOf(const std::string& target);
+
 // Makes a file under a fresh generated name beside `target` (as above:
 // entered with the temporaries, a taken name passed over) through `make`,
 // which makes it under the name given and answers 0 or the error (EEXIST

@@ -30,14 +30,6 @@ bool leavesSpareDescriptors(int descriptor) {
   return limit.rlim_cur == RLIM_INFINITY || wanted < known;
 }
 
-// The folder that holds `target` (a plain name is in the current one): the
-// name up to its last slash, as the system splits it.
-std::string folderOf(const std::string& target) {
-  const size_t slash = target.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : target.substr(0, slash);
-}
-
 // Whether a file's own descriptor can be named directly; where the system
 // refuses that to us, the name of the descriptor's entry in /proc can.
 bool gByDescriptorRefused = false;
